@@ -1,0 +1,140 @@
+#include "bridge/bridge.h"
+
+#include <condition_variable>
+#include <deque>
+#include <istream>
+#include <mutex>
+#include <ostream>
+#include <thread>
+#include <vector>
+
+#include "util/log.h"
+#include "util/text.h"
+
+namespace zephol {
+
+namespace {
+
+std::string response_line(const ojson& response) { return dump_compact(response) + "\n"; }
+
+ojson error_response(const ojson& id, int code, const std::string& message) {
+  ojson r;
+  r["jsonrpc"] = "2.0";
+  r["id"] = id;
+  r["error"] = ojson{{"code", code}, {"message", message}};
+  return r;
+}
+
+class Output {
+ public:
+  explicit Output(std::ostream& out) : out_(out) {}
+  void write(const ojson& response) {
+    std::string line = response_line(response);
+    std::lock_guard<std::mutex> lock(mu_);
+    out_.write(line.data(), static_cast<std::streamsize>(line.size()));
+    out_.flush();
+  }
+
+ private:
+  std::ostream& out_;
+  std::mutex mu_;
+};
+
+// A fixed pool of workers over one queue; drain() waits until every queued job ran.
+class WorkerPool {
+ public:
+  explicit WorkerPool(int n) {
+    for (int i = 0; i < n; ++i) threads_.emplace_back([this] { loop(); });
+  }
+  ~WorkerPool() { drain(); }
+  void submit(std::function<void()> job) {
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      jobs_.push_back(std::move(job));
+    }
+    cv_.notify_one();
+  }
+  void drain() {
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      if (stopping_) return;
+      stopping_ = true;
+    }
+    cv_.notify_all();
+    for (auto& t : threads_) t.join();
+  }
+
+ private:
+  void loop() {
+    while (true) {
+      std::function<void()> job;
+      {
+        std::unique_lock<std::mutex> lock(mu_);
+        cv_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
+        if (jobs_.empty()) return;  // stopping and nothing left
+        job = std::move(jobs_.front());
+        jobs_.pop_front();
+      }
+      job();
+    }
+  }
+  std::vector<std::thread> threads_;
+  std::deque<std::function<void()>> jobs_;
+  std::mutex mu_;
+  std::condition_variable cv_;
+  bool stopping_ = false;
+};
+
+void handle_request(const Registry& registry, const ojson& request, Output& output) {
+  ojson id = nullptr;
+  if (auto it = request.find("id"); it != request.end()) id = *it;
+  std::string method;
+  if (auto it = request.find("method"); it != request.end() && !it->is_null()) {
+    method = it->is_string() ? it->get<std::string>() : dump_compact(*it);
+  }
+  ojson params = ojson::object();
+  if (auto it = request.find("params"); it != request.end()) params = *it;
+  try {
+    ojson r;
+    r["jsonrpc"] = "2.0";
+    r["id"] = id;
+    r["result"] = registry.dispatch(method, params);
+    output.write(r);
+  } catch (const std::exception& e) {
+    log_line("method '" + method + "' failed: " + e.what());
+    output.write(error_response(id, -32000, e.what()));
+  } catch (...) {
+    log_line("method '" + method + "' failed with an unknown error");
+    output.write(error_response(id, -32000, "Internal error"));
+  }
+}
+
+}  // namespace
+
+void run_bridge(const Registry& registry, std::istream& in, std::ostream& out) {
+  Output output(out);
+  WorkerPool pool(kBridgeWorkers);
+  std::string line;
+  while (std::getline(in, line)) {
+    std::string text = trim(line);
+    if (text.empty()) continue;
+    ojson request;
+    try {
+      request = ojson::parse(text);
+    } catch (const std::exception& e) {
+      output.write(error_response(nullptr, -32700, std::string("Parse error: ") + e.what()));
+      continue;
+    }
+    if (!request.is_object()) {
+      // Outside the protocol, but silence would leave a caller waiting forever.
+      output.write(error_response(nullptr, -32000, "Invalid request: expected a JSON object"));
+      continue;
+    }
+    pool.submit([&registry, &output, req = std::move(request)] {
+      handle_request(registry, req, output);
+    });
+  }
+  pool.drain();
+}
+
+}  // namespace zephol

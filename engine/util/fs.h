@@ -1,0 +1,46 @@
+// File-system helpers. Every write the engine makes goes through write_file_atomic
+// (temp file in the same folder, fsync, rename), and every read-modify-write of a
+// shared file holds a FileLock (flock) so threads and processes queue instead of
+// losing each other's updates.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace zephol {
+
+namespace fs = std::filesystem;
+
+// Reads a whole file; nullopt when it does not exist or cannot be read.
+std::optional<std::string> read_file(const fs::path& path);
+
+// Writes `data` to `path` atomically; creates missing parent folders. `mode` is the
+// permission of the new file (the old file's mode is kept when `keep_mode` and it exists).
+void write_file_atomic(const fs::path& path, const std::string& data, unsigned mode = 0644,
+                       bool keep_mode = false);
+
+// Creates a folder and its parents; new folders get `mode`.
+void ensure_dir(const fs::path& path, unsigned mode = 0755);
+
+// True when `path` (lexically normalised) lies inside `base` (not equal to it).
+bool path_is_inside(const fs::path& base, const fs::path& path);
+
+// True when some component of `rel` below `base` exists and is a symbolic link.
+bool passes_through_symlink(const fs::path& base, const fs::path& rel);
+
+// An exclusive advisory lock on a lock file, held for the object's lifetime. Blocks
+// until granted. Serialises across threads (each lock opens its own descriptor) and
+// across processes. Not copyable.
+class FileLock {
+ public:
+  explicit FileLock(const fs::path& lock_path);
+  ~FileLock();
+  FileLock(const FileLock&) = delete;
+  FileLock& operator=(const FileLock&) = delete;
+
+ private:
+  int fd_ = -1;
+};
+
+}  // namespace zephol

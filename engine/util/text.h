@@ -1,0 +1,27 @@
+// Small text helpers over UTF-8 std::string.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zephol {
+
+// Strips Unicode white space at both ends (ASCII white space and the common Unicode spaces).
+std::string trim(std::string_view s);
+// ASCII-only lower-casing (keeps every other byte).
+std::string lower_ascii(std::string_view s);
+// Full Unicode lower-casing (utf8proc); invalid UTF-8 bytes are kept as they are.
+std::string lower_unicode(std::string_view s);
+bool is_valid_utf8(std::string_view s);
+// Replaces invalid UTF-8 sequences by U+FFFD.
+std::string sanitize_utf8(std::string_view s);
+// Number of Unicode code points (invalid bytes count one each).
+size_t utf8_length(std::string_view s);
+std::vector<std::string> split(std::string_view s, char sep);
+std::string join(const std::vector<std::string>& parts, std::string_view sep);
+std::string replace_all(std::string s, std::string_view from, std::string_view to);
+// "true", "1", "yes", "y" after trimming and lower-casing.
+bool is_truthy(std::string_view s);
+
+}  // namespace zephol

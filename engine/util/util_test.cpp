@@ -1,0 +1,78 @@
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
+
+#include "util/fs.h"
+#include "util/json.h"
+#include "util/process.h"
+#include "util/text.h"
+
+namespace zephol {
+namespace {
+
+TEST(Text, TrimAndCase) {
+  EXPECT_EQ(trim("  \t a b \n"), "a b");
+  EXPECT_EQ(trim("\xE3\x80\x80x\xC2\xA0"), "x");  // ideographic space, no-break space
+  EXPECT_EQ(lower_unicode("ÄBC Straße"), "äbc straße");
+  EXPECT_EQ(utf8_length("한국어"), 3u);
+  EXPECT_FALSE(is_valid_utf8("\xff\xfe"));
+  EXPECT_EQ(sanitize_utf8("a\xff"), "a\xEF\xBF\xBD");
+  EXPECT_TRUE(is_truthy(" Yes "));
+  EXPECT_FALSE(is_truthy("no"));
+}
+
+TEST(Json, WritesUtf8NotEscapes) {
+  json j = {{"name", "한국"}};
+  EXPECT_EQ(dump_compact(j), "{\"name\":\"한국\"}");
+  EXPECT_EQ(dump_file(ojson{{"b", 1}, {"a", 2}}), "{\n  \"b\": 1,\n  \"a\": 2\n}\n");
+}
+
+TEST(Fs, AtomicWriteAndInside) {
+  fs::path dir = fs::temp_directory_path() / ("zephol-util-" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  write_file_atomic(dir / "a" / "b.txt", "hello", 0600);
+  EXPECT_EQ(*read_file(dir / "a" / "b.txt"), "hello");
+  EXPECT_EQ(fs::status(dir / "a" / "b.txt").permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_FALSE(read_file(dir / "missing").has_value());
+  EXPECT_TRUE(path_is_inside(dir, dir / "x"));
+  EXPECT_FALSE(path_is_inside(dir, dir));
+  EXPECT_FALSE(path_is_inside(dir, dir / ".." / "x"));
+  fs::remove_all(dir);
+}
+
+TEST(Fs, LockSerialisesThreads) {
+  fs::path lock = fs::temp_directory_path() / ("zephol-lock-" + std::to_string(::getpid()));
+  int counter = 0;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 8; ++t)
+    threads.emplace_back([&] {
+      for (int i = 0; i < 200; ++i) {
+        FileLock guard(lock);
+        int v = counter;
+        std::this_thread::yield();
+        counter = v + 1;
+      }
+    });
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(counter, 1600);
+  fs::remove(lock);
+}
+
+TEST(Process, CapturesOutputExitAndTimeout) {
+  auto r = run_process({"sh", "-c", "cat; echo err >&2; exit 3"}, {.stdin_data = "in"});
+  EXPECT_TRUE(r.started);
+  EXPECT_EQ(r.out, "in");
+  EXPECT_EQ(r.err, "err\n");
+  EXPECT_EQ(r.exit_code, 3);
+  auto slow = run_process({"sleep", "5"}, {.timeout = std::chrono::milliseconds(200)});
+  EXPECT_TRUE(slow.timed_out);
+  auto missing = run_process({"no-such-program-zephol"});
+  EXPECT_FALSE(missing.started);
+  auto env = run_process({"sh", "-c", "printf %s \"$ZX\""}, {.env = {{"ZX", "v"}}});
+  EXPECT_EQ(env.out, "v");
+}
+
+}  // namespace
+}  // namespace zephol

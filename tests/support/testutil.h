@@ -1,0 +1,30 @@
+// Shared test helpers: a temporary data root with a clean environment, and running the
+// real engine binary.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace zephol::testing {
+
+// A fresh folder under the system temp dir, removed on destruction.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// Path of a binary built in this build tree (e.g. "engine/zephol-sidecar").
+std::filesystem::path built_binary(const std::string& relative);
+
+// Runs a git command in `dir`; returns its standard output; fails the test on error.
+std::string git(const std::filesystem::path& dir, const std::vector<std::string>& args);
+
+}  // namespace zephol::testing
