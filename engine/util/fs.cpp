@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <random>
 #include <sstream>
 
@@ -101,7 +102,17 @@ bool passes_through_symlink(const fs::path& base, const fs::path& rel) {
   return false;
 }
 
+namespace {
+// Lock files this thread holds, with their nesting depth.
+thread_local std::map<std::string, int> held_locks;
+}  // namespace
+
 FileLock::FileLock(const fs::path& lock_path) {
+  key_ = fs::absolute(lock_path).lexically_normal().string();
+  if (auto it = held_locks.find(key_); it != held_locks.end()) {
+    ++it->second;
+    return;
+  }
   ensure_dir(lock_path.parent_path());
   fd_ = ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   if (fd_ < 0) throw Error("Cannot open lock " + lock_path.string() + ": " + std::strerror(errno));
@@ -112,10 +123,16 @@ FileLock::FileLock(const fs::path& lock_path) {
       throw Error("Cannot lock " + lock_path.string() + ": " + std::strerror(err));
     }
   }
+  held_locks[key_] = 1;
 }
 
 FileLock::~FileLock() {
-  if (fd_ >= 0) {
+  if (fd_ < 0) {
+    if (auto it = held_locks.find(key_); it != held_locks.end()) --it->second;
+    return;
+  }
+  held_locks.erase(key_);
+  {
     ::flock(fd_, LOCK_UN);
     ::close(fd_);
   }

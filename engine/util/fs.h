@@ -31,7 +31,9 @@ bool passes_through_symlink(const fs::path& base, const fs::path& rel);
 
 // An exclusive advisory lock on a lock file, held for the object's lifetime. Blocks
 // until granted. Serialises across threads (each lock opens its own descriptor) and
-// across processes. Not copyable.
+// across processes. Re-entrant within one thread: a nested FileLock on a path this
+// thread already holds is a no-op, so a locked read-modify-write may call code that
+// locks the same file again. Not copyable.
 class FileLock {
  public:
   explicit FileLock(const fs::path& lock_path);
@@ -41,6 +43,7 @@ class FileLock {
 
  private:
   int fd_ = -1;
+  std::string key_;
 };
 
 }  // namespace zephol

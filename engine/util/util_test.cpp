@@ -76,3 +76,17 @@ TEST(Process, CapturesOutputExitAndTimeout) {
 
 }  // namespace
 }  // namespace zephol
+
+namespace zephol {
+namespace {
+TEST(Fs, LockIsReentrantWithinAThread) {
+  fs::path lock = fs::temp_directory_path() / ("zephol-relock-" + std::to_string(::getpid()));
+  {
+    FileLock outer(lock);
+    FileLock inner(lock);  // must not deadlock
+  }
+  FileLock again(lock);  // released fully
+  fs::remove(lock);
+}
+}  // namespace
+}  // namespace zephol

@@ -1,0 +1,104 @@
+// MemoryRepository: a space = one git repository of ZMD documents, with the ZCP commit
+// format. A value of two fields (space id, directory); every operation opens the
+// repository afresh, so objects may be used from any thread. Writes that must not
+// interleave (write + commit) hold the space's write lock (.git/zephol.lock, see
+// SpaceWriteLock); commit() takes it itself, re-entrantly.
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "util/fs.h"
+#include "util/json.h"
+
+namespace zephol {
+
+// Ordered header list; a nullopt value suppresses the header and its default.
+using ZcpHeaders = std::vector<std::pair<std::string, std::optional<std::string>>>;
+
+struct CommitRecord {
+  std::string sha;       // 8 hex characters
+  std::string subject;
+  std::string body;
+  std::vector<std::pair<std::string, std::string>> headers;  // in message order, last wins
+  std::string time;      // ISO 8601 "+00:00", whole seconds
+  std::vector<std::string> parents;
+  std::string author_name;
+  std::string author_email;
+  std::string full_sha;  // 40 hex characters (not part of the JSON form)
+  int64_t unix_time = 0;
+  std::optional<std::string> header(const std::string& key) const;
+  ojson to_json() const;  // sha, subject, body, headers, time, parents, author_name, author_email
+};
+
+struct TimelineEntry {
+  std::string sha, time, subject;
+  int steps_back = 0;
+};
+
+// Builds the ZCP commit message: subject, empty line, trimmed body + empty line when the
+// body has content, then "Key: value" header lines; no trailing line feed.
+std::string compose_zcp_message(const std::string& subject, const ZcpHeaders& headers,
+                                const std::string& body);
+
+class MemoryRepository {
+ public:
+  explicit MemoryRepository(std::string space_id);  // touches nothing on disk
+
+  static MemoryRepository create(const std::string& space_id, const std::string& name,
+                                 const std::string& owner);
+  // Fails with "Space '<id>' not found. Path: <dir>\nRun `zephol init` first or check the space_id."
+  static MemoryRepository open(const std::string& space_id);
+
+  const std::string& space_id() const { return space_id_; }
+  const std::filesystem::path& dir() const { return dir_; }
+
+  // Refuses paths that leave the space or pass through a symbolic link.
+  void write(const std::string& rel_path, const std::string& text) const;
+  std::optional<std::string> read(const std::string& rel_path) const;
+  std::optional<ojson> read_json(const std::string& rel_path) const;
+  void write_json(const std::string& rel_path, const ojson& value) const;
+
+  // Stages the whole working tree and commits on HEAD; returns the 8-character id.
+  // Refuses while a merge is in progress.
+  std::string commit(const std::string& subject, const ZcpHeaders& headers = {},
+                     const std::string& body = "") const;
+
+  // Working-tree files ending in `suffix`, excluding .git/_log and symbolic links.
+  std::map<std::string, std::string> head_documents(const std::string& suffix = ".md") const;
+  std::map<std::string, std::string> documents_at_commit(int steps_back = 0,
+                                                         const std::string& suffix = ".md") const;
+  std::vector<TimelineEntry> commit_timeline(int limit = 200) const;
+  std::optional<std::string> read_log(const std::string& sha8) const;
+  std::vector<std::string> list_logs() const;
+  std::vector<std::string> changed_files() const;
+  std::vector<CommitRecord> log(int limit = 20) const;
+  ojson manifest() const;
+  std::vector<std::string> branches() const;
+  std::string current_branch() const;
+  std::string checkout(const std::string& branch, bool create = true) const;
+  std::string merge(const std::string& branch) const;
+
+  // Full hex id of HEAD's commit, "" when none or unreadable.
+  std::string head_commit_id() const;
+
+ private:
+  std::string space_id_;
+  std::filesystem::path dir_;
+};
+
+// The space's write lock: hold it around every read-modify-write-commit of a space.
+class SpaceWriteLock {
+ public:
+  explicit SpaceWriteLock(const MemoryRepository& repo)
+      : lock_(repo.dir() / ".git" / "zephol.lock") {}
+
+ private:
+  FileLock lock_;  // re-entrant within a thread
+};
+
+}  // namespace zephol
