@@ -6,30 +6,52 @@ PRESET ?= release
 JOBS ?= $(shell nproc)
 CTEST_ARGS ?=
 
-.PHONY: all deps build run test bench fuzz install clean engine
+.PHONY: all deps ui-deps ui-build build run test test-engine test-ui bench fuzz install clean engine
 
 all: build
 
 deps:
 	@./scripts/install-deps.sh
 
+# The interface's npm packages, installed from the committed lockfile when it changes.
+ui-deps: deps
+	@if [ -f ui/package.json ]; then \
+	  if [ ! -f ui/node_modules/.installed ] || [ ui/package-lock.json -nt ui/node_modules/.installed ]; then \
+	    (cd ui && npm ci --no-audit --no-fund --loglevel=error) && touch ui/node_modules/.installed; \
+	  fi; \
+	fi
+
+# The interface's build output (ui/dist), embedded into desktop-shell by the CMake build.
+ui-build: ui-deps
+	@if [ -f ui/package.json ]; then cd ui && npm run --silent build; fi
+
 $(BUILD_DIR)/build.ninja:
 	cmake --preset $(PRESET) >/dev/null
 
-build: deps $(BUILD_DIR)/build.ninja
+build: deps ui-build $(BUILD_DIR)/build.ninja
 	cmake --build $(BUILD_DIR) -j$(JOBS)
 
 engine: deps $(BUILD_DIR)/build.ninja
 	cmake --build $(BUILD_DIR) -j$(JOBS) --target zephol-sidecar
 
-# Builds everything and starts the engine's desktop bridge on this terminal (JSON lines
-# on standard input). The desktop shell replaces this once it is part of the build.
-run: engine
-	@echo "Starting the ZEPHOL engine bridge: type JSON requests, one per line (Ctrl-D ends)." >&2
-	$(BUILD_DIR)/engine/zephol-sidecar
+# Builds everything and starts the desktop app: a native window where a display exists,
+# otherwise the address to open. Without the shell in the build, the engine's bridge.
+run: build
+	@if [ -x $(BUILD_DIR)/shell/desktop-shell ]; then \
+	  ZEPHOL_SIDECAR_PATH=$(CURDIR)/$(BUILD_DIR)/engine/zephol-sidecar $(BUILD_DIR)/shell/desktop-shell; \
+	else \
+	  echo "Starting the ZEPHOL engine bridge: type JSON requests, one per line (Ctrl-D ends)." >&2; \
+	  $(BUILD_DIR)/engine/zephol-sidecar; \
+	fi
 
-test: build
+test-engine: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j$(JOBS) $(CTEST_ARGS)
+
+# Type check, lint, unit tests and the end-to-end tests of the interface (see ui/package.json).
+test-ui: build
+	@if [ -f ui/package.json ]; then cd ui && ZEPHOL_BUILD_DIR=$(CURDIR)/$(BUILD_DIR) npm run --silent test:all; fi
+
+test: test-engine test-ui
 
 bench: build
 	./bench/run.sh $(BUILD_DIR)
