@@ -1,0 +1,313 @@
+#include "zmd/graph.h"
+
+#include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "util/text.h"
+#include "zmd/ontology.h"
+#include "zmd/scan.h"
+
+namespace zephol {
+
+namespace {
+
+using zmdscan::lower;
+
+std::string underscored(std::string s) {
+  for (char& c : s) {
+    if (c == ' ') c = '_';
+  }
+  return s;
+}
+
+void append_missing_aliases(ZMDEntity& into, const ZMDEntity& from) {
+  for (const std::string& a : from.aliases) {
+    if (std::find(into.aliases.begin(), into.aliases.end(), a) == into.aliases.end())
+      into.aliases.push_back(a);
+  }
+}
+
+// Folds E into C: references add up, each field goes to the newer write (ties to E, the
+// later one), tiers follow, a specific type and a sigil fill gaps, aliases are added.
+void fold_entity(ZMDEntity& c, ZMDEntity& e) {
+  c.references += e.references;
+  for (auto& [key, value] : e.fields) {
+    const double ets = e.field_ts.get_or(key, 0.0);
+    if (!c.fields.contains(key) || ets >= c.field_ts.get_or(key, 0.0)) {
+      c.fields.insert_or_assign(key, value);
+      c.field_ts.insert_or_assign(key, ets);
+      if (const std::string* tier = e.field_visibility.find(key)) {
+        c.field_visibility.insert_or_assign(key, *tier);
+      }
+    }
+  }
+  for (const auto& [key, tier] : e.field_visibility) c.field_visibility.try_emplace(key, tier);
+  if (!e.type.empty() && e.type != "entity" && c.type == "entity") c.type = e.type;
+  if (!e.sigil.empty() && c.sigil.empty()) c.sigil = e.sigil;
+  append_missing_aliases(c, e);
+}
+
+const std::string* alias_target(const ZMDDocument& doc, const std::string& name, bool underscore) {
+  std::string key = lower(name);
+  const std::string* target = doc.alias_map.find(key);
+  if (!target && underscore) target = doc.alias_map.find(underscored(std::move(key)));
+  return target;
+}
+
+void repoint_edges(ZMDDocument& doc) {
+  for (ZMDEdge& edge : doc.edges) {
+    for (std::string* end : {&edge.source, &edge.target}) {
+      const std::string* target = alias_target(doc, *end, false);
+      if (target && doc.entities.contains(*target)) *end = *target;
+    }
+  }
+}
+
+}  // namespace
+
+bool is_tombstoned(const ZMDEntity& entity) {
+  const std::string* deleted = entity.fields.find("deleted");
+  return deleted && is_truthy(*deleted);
+}
+
+ZMDDocument merge_documents(std::vector<ZMDDocument> docs) {
+  ZMDDocument merged;
+  size_t total = 0;
+  for (const ZMDDocument& d : docs) total += d.entities.size();
+  merged.entities.reserve(total);
+  for (ZMDDocument& doc : docs) {
+    for (auto& [name, entity] : doc.entities) {
+      if (ZMDEntity* existing = merged.entities.find(name)) {
+        fold_entity(*existing, entity);
+      } else {
+        merged.entities.insert_or_assign(name, std::move(entity));
+      }
+    }
+    std::move(doc.edges.begin(), doc.edges.end(), std::back_inserter(merged.edges));
+    std::move(doc.thinks.begin(), doc.thinks.end(), std::back_inserter(merged.thinks));
+    for (auto& [name, groups] : doc.semantic_groups) {
+      auto& into = merged.semantic_groups[name];
+      for (auto& [field, names] : groups) into.insert_or_assign(field, std::move(names));
+    }
+    for (auto& [key, target] : doc.alias_map) merged.alias_map.insert_or_assign(key, target);
+    doc = ZMDDocument();
+  }
+
+  if (!merged.alias_map.empty()) {
+    // An alias declared in one document folds an entity written in another.
+    std::vector<bool> removed(merged.entities.size(), false);
+    bool any = false;
+    for (size_t i = 0; i < merged.entities.size(); ++i) {
+      const std::string& name = merged.entities.entry(i).first;
+      const std::string* target = alias_target(merged, name, true);
+      if (!target || *target == name) continue;
+      const size_t c = merged.entities.index_of(*target);
+      if (c == OrderedMap<ZMDEntity>::npos || removed[c]) continue;
+      fold_entity(merged.entities.entry(c).second, merged.entities.entry(i).second);
+      removed[i] = true;
+      any = true;
+    }
+    if (any) {
+      size_t index = 0;
+      merged.entities.erase_if([&](const auto&) { return removed[index++]; });
+    }
+    repoint_edges(merged);
+    std::vector<std::pair<std::string, std::string>> moves;
+    for (const auto& [name, groups] : merged.semantic_groups) {
+      const std::string* target = alias_target(merged, name, false);
+      if (target && *target != name) moves.emplace_back(name, *target);
+    }
+    for (const auto& [name, target] : moves) {
+      OrderedMap<std::vector<std::string>>* from = merged.semantic_groups.find(name);
+      if (!from) continue;
+      OrderedMap<std::vector<std::string>> groups = std::move(*from);
+      merged.semantic_groups.erase(name);
+      auto& into = merged.semantic_groups[target];
+      for (auto& [field, names] : groups) into.insert_or_assign(field, std::move(names));
+    }
+  }
+
+  // Equal edges (same ends, label and direction) are kept once, the first in order.
+  std::unordered_set<std::string> seen;
+  seen.reserve(merged.edges.size());
+  std::vector<ZMDEdge> unique;
+  unique.reserve(merged.edges.size());
+  for (ZMDEdge& edge : merged.edges) {
+    std::string key;
+    key.reserve(edge.source.size() + edge.label.size() + edge.target.size() + 12);
+    key.append(edge.source).push_back('\0');
+    key.append(edge.label).push_back('\0');
+    key.append(edge.target).push_back('\0');
+    key.append(edge.direction);
+    if (seen.insert(std::move(key)).second) unique.push_back(std::move(edge));
+  }
+  merged.edges = std::move(unique);
+  return merged;
+}
+
+void cross_doc_resolve(ZMDDocument& doc) {
+  std::vector<bool> removed(doc.entities.size(), false);
+  bool any = false;
+  for (size_t i = 0; i < doc.entities.size(); ++i) {
+    const std::string& name = doc.entities.entry(i).first;
+    const std::string* target = alias_target(doc, name, false);
+    if (!target || *target == name) continue;
+    const size_t c = doc.entities.index_of(*target);
+    if (c == OrderedMap<ZMDEntity>::npos) continue;
+    ZMDEntity& e = doc.entities.entry(i).second;
+    ZMDEntity& into = doc.entities.entry(c).second;
+    into.references += e.references;
+    if (!e.sigil.empty() && into.sigil.empty()) {
+      into.sigil = e.sigil;
+      into.type = e.type;
+    }
+    append_missing_aliases(into, e);
+    removed[i] = true;
+    any = true;
+  }
+  if (any) {
+    size_t index = 0;
+    doc.entities.erase_if([&](const auto&) { return removed[index++]; });
+  }
+  repoint_edges(doc);
+}
+
+ojson to_graph_data(const ZMDDocument& doc) {
+  const size_t count = doc.entities.size();
+  std::vector<std::string> ids;
+  ids.reserve(count);
+  std::unordered_map<std::string, std::string_view> type_of;
+  std::unordered_set<std::string> live;
+  type_of.reserve(count);
+  live.reserve(count);
+  for (const auto& [name, entity] : doc.entities) {
+    ids.push_back(entity.id());
+    type_of[ids.back()] = entity.type;
+    if (!is_tombstoned(entity)) live.insert(ids.back());
+  }
+  const auto container = containment_map(doc);
+
+  ojson nodes = ojson::array();
+  for (size_t i = 0; i < count; ++i) {
+    if (!live.count(ids[i])) continue;
+    const ZMDEntity& e = doc.entities.entry(i).second;
+    ojson node = ojson::object();
+    node["id"] = ids[i];
+    node["label"] = e.name;
+    node["type"] = e.type;
+    node["sigil"] = e.sigil;
+    node["references"] = e.references;
+    auto it = container.find(ids[i]);
+    node["container"] = it == container.end() ? ojson(nullptr) : ojson(it->second);
+    nodes.push_back(std::move(node));
+  }
+
+  ojson edges = ojson::array();
+  for (const ZMDEdge& edge : doc.edges) {
+    std::string source = entity_id(edge.source);
+    if (!live.count(source)) continue;
+    std::string target = entity_id(edge.target);
+    if (!live.count(target)) continue;
+    auto t = type_of.find(target);
+    ojson out = ojson::object();
+    out["source"] = std::move(source);
+    out["target"] = target;
+    out["label"] = edge.label;
+    out["kind"] = std::string(edge_kind(edge.label, t == type_of.end()
+                                                        ? std::optional<std::string_view>()
+                                                        : std::optional<std::string_view>(t->second)));
+    edges.push_back(std::move(out));
+  }
+
+  ojson entity_fields = ojson::object();
+  ojson visibility = ojson::object();
+  for (size_t i = 0; i < count; ++i) {
+    const ZMDEntity& e = doc.entities.entry(i).second;
+    ojson fields = ojson::object();
+    ojson tiers = ojson::object();
+    bool has_type = false;
+    for (const auto& [key, value] : e.fields) {
+      if (key.compare(0, 9, "_deleted_") == 0) continue;
+      if (const std::string* tomb = e.fields.find("_deleted_" + key)) {
+        if (is_truthy(*tomb) &&
+            e.field_ts.get_or("_deleted_" + key, 0.0) >= e.field_ts.get_or(key, 0.0)) {
+          continue;
+        }
+      }
+      const std::string tier = e.field_visibility.get_or(key, "open");
+      if (tier != "open") tiers[key] = tier;
+      fields[key] = value;
+      if (key == "type") has_type = true;
+    }
+    if (!e.type.empty() && e.type != "entity" && !has_type) fields["type"] = e.type;
+    if (!fields.empty()) entity_fields[ids[i]] = std::move(fields);
+    if (!tiers.empty()) visibility[ids[i]] = std::move(tiers);
+  }
+
+  ojson groups = ojson::object();
+  for (const auto& [name, fields] : doc.semantic_groups) {
+    ojson g = ojson::object();
+    for (const auto& [field, names] : fields) g[field] = names;
+    groups[name] = std::move(g);
+  }
+
+  // Thinks: one per (host, id) — the greatest `at` wins, later on ties; thinks without an
+  // id never collide. Tombstones and thinks on dead hosts drop out.
+  OrderedMap<size_t> kept;
+  size_t sequence = 0;
+  for (size_t i = 0; i < doc.thinks.size(); ++i) {
+    const ZMDThink& t = doc.thinks[i];
+    if (t.host.empty()) continue;
+    std::string key = t.host;
+    key.push_back('\0');
+    if (t.think_id.empty()) {
+      key.push_back('\1');
+      key += std::to_string(sequence);
+    } else {
+      key += t.think_id;
+    }
+    ++sequence;
+    auto [slot, inserted] = kept.try_emplace(std::move(key), i);
+    if (!inserted && t.at >= doc.thinks[*slot].at) *slot = i;
+  }
+  OrderedMap<std::vector<const ZMDThink*>> by_host;
+  for (const auto& [key, index] : kept) {
+    const ZMDThink& t = doc.thinks[index];
+    if (t.deleted || !live.count(t.host)) continue;
+    by_host[t.host].push_back(&t);
+  }
+  ojson thinks = ojson::object();
+  for (auto& [host, list] : by_host) {
+    std::stable_sort(list.begin(), list.end(), [](const ZMDThink* a, const ZMDThink* b) {
+      if (a->at.empty() != b->at.empty()) return b->at.empty();
+      return a->at > b->at;
+    });
+    ojson arr = ojson::array();
+    for (const ZMDThink* t : list) {
+      ojson o = ojson::object();
+      o["id"] = t->think_id;
+      o["type"] = t->type;
+      o["body"] = t->body;
+      o["author"] = t->author;
+      o["at"] = t->at;
+      o["status"] = t->status;
+      o["due"] = t->due;
+      o["mentions"] = t->mentions;
+      o["then"] = t->then;
+      arr.push_back(std::move(o));
+    }
+    thinks[host] = std::move(arr);
+  }
+
+  ojson out = ojson::object();
+  out["nodes"] = std::move(nodes);
+  out["edges"] = std::move(edges);
+  out["entity_fields"] = std::move(entity_fields);
+  out["semantic_groups"] = std::move(groups);
+  out["entity_field_visibility"] = std::move(visibility);
+  out["entity_thinks"] = std::move(thinks);
+  return out;
+}
+
+}  // namespace zephol

@@ -1,0 +1,347 @@
+#include "zmd/patterns.h"
+
+#include <string>
+
+#include "zmd/regex.h"
+#include "zmd/scan.h"
+
+namespace zephol::zmdscan {
+
+// ------------------------------------------------------------------------------------
+// References
+// ------------------------------------------------------------------------------------
+
+size_t RefScanner::closing_in_line(size_t k) {
+  if (memo_from_ != SIZE_MAX && k >= memo_from_) {
+    if (memo_found_ != SIZE_MAX && k <= memo_found_) return memo_found_;
+    if (memo_found_ == SIZE_MAX && k <= memo_eol_) return SIZE_MAX;
+  }
+  const size_t n = text_.size();
+  size_t i = k;
+  size_t found = SIZE_MAX;
+  while (i < n) {
+    const char c = text_[i];
+    if (c == '\n') break;
+    if (c == ']' && i + 1 < n && text_[i + 1] == ']') {
+      found = i;
+      break;
+    }
+    ++i;
+  }
+  memo_from_ = k;
+  memo_found_ = found;
+  memo_eol_ = i;
+  return found;
+}
+
+bool RefScanner::next(size_t& pos, RefMatch& m) {
+  const size_t n = text_.size();
+  while (pos < n) {
+    const size_t s = text_.find("[[", pos);
+    if (s == std::string_view::npos) {
+      pos = n;
+      return false;
+    }
+    if (s + 2 >= n || text_[s + 2] == '\n') {
+      pos = s + 1;
+      continue;
+    }
+    // Without a sigil the name starts at s+2; with one it starts at s+3. Both names are
+    // lazy: they end at the first "]]" that leaves them at least one character.
+    const size_t plain = closing_in_line(s + 3);
+    if (plain == SIZE_MAX) {
+      pos = s + 1;
+      continue;
+    }
+    if (is_sigil(text_[s + 2]) && text_[s + 3] != '\n') {
+      const size_t with_sigil = plain >= s + 4 ? plain : closing_in_line(s + 4);
+      if (with_sigil != SIZE_MAX) {
+        m.begin = s;
+        m.end = with_sigil + 2;
+        m.sigil = text_.substr(s + 2, 1);
+        m.name = text_.substr(s + 3, with_sigil - (s + 3));
+        pos = m.end;
+        return true;
+      }
+    }
+    m.begin = s;
+    m.end = plain + 2;
+    m.sigil = std::string_view();
+    m.name = text_.substr(s + 2, plain - (s + 2));
+    pos = m.end;
+    return true;
+  }
+  return false;
+}
+
+std::vector<RefMatch> find_refs(std::string_view text) {
+  std::vector<RefMatch> out;
+  RefScanner scanner(text);
+  size_t pos = 0;
+  RefMatch m;
+  while (scanner.next(pos, m)) out.push_back(m);
+  return out;
+}
+
+bool has_ref(std::string_view text) {
+  if (text.find("[[") == std::string_view::npos) return false;
+  RefScanner scanner(text);
+  size_t pos = 0;
+  RefMatch m;
+  return scanner.next(pos, m);
+}
+
+// ------------------------------------------------------------------------------------
+// Arrow edges
+// ------------------------------------------------------------------------------------
+
+namespace {
+constexpr const char kRightArrow[] = "\xE2\x86\x92";  // U+2192
+constexpr const char kLeftArrow[] = "\xE2\x86\x90";   // U+2190
+}  // namespace
+
+bool may_hold_arrow(std::string_view text, bool backward) {
+  if (backward) {
+    return text.find(kLeftArrow) != std::string_view::npos ||
+           text.find("<-") != std::string_view::npos;
+  }
+  return text.find(kRightArrow) != std::string_view::npos ||
+         text.find("->") != std::string_view::npos;
+}
+
+ArrowScanner::ArrowScanner(std::string_view text, bool backward)
+    : text_(text), backward_(backward) {
+  const size_t n = text.size();
+  next_nonspace_.assign(n + 1, static_cast<int32_t>(n));
+  for (size_t i = n; i-- > 0;) {
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) {
+      next_nonspace_[i] = static_cast<int32_t>(i);  // never asked: not a character start
+      continue;
+    }
+    size_t len;
+    next_nonspace_[i] = is_space_at(text, i, &len) ? next_nonspace_[std::min(n, i + len)]
+                                                   : static_cast<int32_t>(i);
+  }
+  closing_.assign(n + 2, -1);
+  for (size_t i = n; i-- > 0;) {
+    const char c = text[i];
+    if (c == '\n') {
+      closing_[i] = -1;
+    } else if (c == ']' && i + 1 < n && text[i + 1] == ']') {
+      closing_[i] = static_cast<int32_t>(i);
+    } else {
+      closing_[i] = closing_[i + 1];
+    }
+  }
+  RefMatch scratch;
+  label_close_.assign(n + 2, -1);
+  for (size_t i = n; i-- > 0;) {
+    const char c = text[i];
+    if (c == '\n') {
+      label_close_[i] = -1;
+    } else if (c == ')' && second_ref(static_cast<size_t>(next_nonspace_[i + 1]), scratch)) {
+      label_close_[i] = static_cast<int32_t>(i);
+    } else {
+      label_close_[i] = label_close_[i + 1];
+    }
+  }
+  ArrowMatch probe;
+  edge_close_.assign(n + 2, -1);
+  for (size_t i = n; i-- > 0;) {
+    const char c = text[i];
+    if (c == '\n') {
+      edge_close_[i] = -1;
+    } else if (c == ']' && i + 1 < n && text[i + 1] == ']' && edge_after(i, probe)) {
+      edge_close_[i] = static_cast<int32_t>(i);
+    } else {
+      edge_close_[i] = edge_close_[i + 1];
+    }
+  }
+}
+
+bool ArrowScanner::second_ref(size_t p, RefMatch& m) const {
+  const size_t n = text_.size();
+  if (p + 2 >= n || text_[p] != '[' || text_[p + 1] != '[' || text_[p + 2] == '\n') return false;
+  const int32_t plain = closing_[p + 3];
+  if (plain < 0) return false;
+  if (is_sigil(text_[p + 2]) && text_[p + 3] != '\n') {
+    const int32_t with_sigil = static_cast<size_t>(plain) >= p + 4 ? plain : closing_[p + 4];
+    if (with_sigil >= 0) {
+      m.begin = p;
+      m.end = static_cast<size_t>(with_sigil) + 2;
+      m.sigil = text_.substr(p + 2, 1);
+      m.name = text_.substr(p + 3, static_cast<size_t>(with_sigil) - (p + 3));
+      return true;
+    }
+  }
+  m.begin = p;
+  m.end = static_cast<size_t>(plain) + 2;
+  m.sigil = std::string_view();
+  m.name = text_.substr(p + 2, static_cast<size_t>(plain) - (p + 2));
+  return true;
+}
+
+bool ArrowScanner::edge_after(size_t e, ArrowMatch& m) const {
+  const size_t n = text_.size();
+  const size_t a = static_cast<size_t>(next_nonspace_[e + 2]);
+  if (a >= n) return false;
+  size_t after;  // first byte after the arrow
+  if (text_.compare(a, 3, backward_ ? kLeftArrow : kRightArrow) == 0) {
+    after = a + 3;
+  } else if (!backward_ && text_[a] == '-') {
+    size_t k = a;
+    while (k < n && text_[k] == '-') ++k;
+    if (k >= n || text_[k] != '>') return false;
+    after = k + 1;
+  } else if (backward_ && text_[a] == '<' && a + 1 < n && text_[a + 1] == '-') {
+    size_t k = a + 1;
+    while (k < n && text_[k] == '-') ++k;
+    after = k;
+  } else {
+    return false;
+  }
+  if (after < n && text_[after] == '(') {
+    // A label needs one character or more and a ")" after which the second reference
+    // follows; without one the "(" cannot be skipped, so there is no edge.
+    if (after + 1 >= n || text_[after + 1] == '\n') return false;
+    const int32_t q = label_close_[after + 2];
+    if (q < 0) return false;
+    m.has_label = true;
+    m.label = text_.substr(after + 1, static_cast<size_t>(q) - (after + 1));
+    return second_ref(static_cast<size_t>(next_nonspace_[static_cast<size_t>(q) + 1]), m.second);
+  }
+  m.has_label = false;
+  m.label = std::string_view();
+  return second_ref(static_cast<size_t>(next_nonspace_[after]), m.second);
+}
+
+bool ArrowScanner::next(size_t& pos, ArrowMatch& m) {
+  const size_t n = text_.size();
+  while (pos < n) {
+    const size_t s = text_.find("[[", pos);
+    if (s == std::string_view::npos) {
+      pos = n;
+      return false;
+    }
+    if (s + 2 >= n || text_[s + 2] == '\n') {
+      pos = s + 1;
+      continue;
+    }
+    const int32_t plain = edge_close_[s + 3];
+    if (plain < 0) {
+      // No later start on this line can find an edge either.
+      const size_t nl = text_.find('\n', s);
+      if (nl == std::string_view::npos) {
+        pos = n;
+        return false;
+      }
+      pos = nl + 1;
+      continue;
+    }
+    size_t e = static_cast<size_t>(plain);
+    m.first.sigil = std::string_view();
+    size_t name_begin = s + 2;
+    if (is_sigil(text_[s + 2]) && text_[s + 3] != '\n') {
+      const int32_t with_sigil = e >= s + 4 ? plain : edge_close_[s + 4];
+      if (with_sigil >= 0) {
+        e = static_cast<size_t>(with_sigil);
+        m.first.sigil = text_.substr(s + 2, 1);
+        name_begin = s + 3;
+      }
+    }
+    m.first.begin = s;
+    m.first.end = e + 2;
+    m.first.name = text_.substr(name_begin, e - name_begin);
+    edge_after(e, m);
+    m.begin = s;
+    m.end = m.second.end;
+    pos = m.end;
+    return true;
+  }
+  return false;
+}
+
+std::vector<ArrowMatch> find_arrows(std::string_view text, bool backward) {
+  std::vector<ArrowMatch> out;
+  if (!may_hold_arrow(text, backward)) return out;
+  ArrowScanner scanner(text, backward);
+  size_t pos = 0;
+  ArrowMatch m;
+  while (scanner.next(pos, m)) out.push_back(m);
+  return out;
+}
+
+bool has_arrow_edge(std::string_view text) {
+  for (bool backward : {false, true}) {
+    if (!may_hold_arrow(text, backward)) continue;
+    ArrowScanner scanner(text, backward);
+    size_t pos = 0;
+    ArrowMatch m;
+    if (scanner.next(pos, m)) return true;
+  }
+  return false;
+}
+
+// ------------------------------------------------------------------------------------
+// PCRE2 forms
+// ------------------------------------------------------------------------------------
+
+namespace {
+#define ZMD_WS "[\\t-\\r\\x{1c}-\\x{20}\\x{85}\\p{Z}]"
+#define ZMD_REF "\\[\\[([!?*>@~]?)(.+?)\\]\\]"
+
+const Regex& ref_regex() {
+  static const Regex re("(*LF)" ZMD_REF);
+  return re;
+}
+const Regex& arrow_regex(bool backward) {
+  static const Regex fwd("(*LF)" ZMD_REF ZMD_WS "*(?:\xE2\x86\x92|-+>)(?:\\((.+?)\\))?" ZMD_WS
+                         "*" ZMD_REF);
+  static const Regex bwd("(*LF)" ZMD_REF ZMD_WS "*(?:\xE2\x86\x90|<-+)(?:\\((.+?)\\))?" ZMD_WS
+                         "*" ZMD_REF);
+  return backward ? bwd : fwd;
+}
+
+RefMatch ref_from(std::string_view text, const Span& whole_begin, const Span& sigil,
+                  const Span& name, size_t end) {
+  RefMatch r;
+  r.begin = whole_begin.begin;
+  r.end = end;
+  r.sigil = sigil.of(text);
+  r.name = name.of(text);
+  return r;
+}
+}  // namespace
+
+std::vector<RefMatch> find_refs_pcre(std::string_view text) {
+  std::vector<RefMatch> out;
+  std::vector<Span> g;
+  size_t pos = 0;
+  while (pos <= text.size() && ref_regex().search(text, pos, g)) {
+    out.push_back(ref_from(text, g[0], g[1], g[2], g[0].end));
+    pos = g[0].end;
+  }
+  return out;
+}
+
+std::vector<ArrowMatch> find_arrows_pcre(std::string_view text, bool backward) {
+  std::vector<ArrowMatch> out;
+  std::vector<Span> g;
+  size_t pos = 0;
+  while (pos <= text.size() && arrow_regex(backward).search(text, pos, g)) {
+    ArrowMatch m;
+    m.begin = g[0].begin;
+    m.end = g[0].end;
+    m.first = ref_from(text, g[0], g[1], g[2], g[2].end + 2);
+    m.has_label = g[3].matched;
+    m.label = g[3].of(text);
+    Span second_begin{g[4].begin - 2, g[4].begin, true};
+    if (!g[4].matched || g[4].begin == g[4].end) second_begin.begin = g[5].begin - 2;
+    m.second = ref_from(text, second_begin, g[4], g[5], g[0].end);
+    out.push_back(m);
+    pos = g[0].end;
+  }
+  return out;
+}
+
+}  // namespace zephol::zmdscan
