@@ -1,0 +1,244 @@
+// The application context shared by all screens: spaces, the active space and its
+// status, the refresh counter, the interface state (splash, engine down, running), the
+// dialogs' openers and the crystallize toast.
+import {
+  createContext,
+  useCallback,
+  useContext,
+  useEffect,
+  useMemo,
+  useRef,
+  useState,
+  type ReactNode,
+} from "react";
+import { engine } from "../engine/engine";
+import type { Identity, SpaceEntry, SpaceStatus } from "../engine/types";
+import { EVENTS, dispatch } from "./events";
+import { initialSteps, runStartup, type Steps } from "./startup";
+import { startPeriodicSync } from "./sync";
+
+export type Phase = "splash" | "down" | "running";
+export type DialogId =
+  | "search"
+  | "capture"
+  | "newProject"
+  | "newLens"
+  | "connect"
+  | "packs"
+  | "newSpace"
+  | "language";
+
+export interface Toast {
+  id: number;
+  type: string;
+  label: string;
+}
+
+export interface AppContextValue {
+  phase: Phase;
+  steps: Steps;
+  engineError: string | null;
+  spaces: SpaceEntry[];
+  activeSpaceId: string | null;
+  status: SpaceStatus | null;
+  identity: Identity | null;
+  refresh: number;
+  /** The highest commit count seen for the active space (the "assets" counter). */
+  inventory: number;
+  breadcrumb: string | null;
+  dialog: DialogId | null;
+  toasts: Toast[];
+  insideShell: boolean;
+
+  retry(): void;
+  switchSpace(spaceId: string): Promise<void>;
+  refreshSpaces(): Promise<void>;
+  reloadStatus(): Promise<void>;
+  bumpRefresh(): void;
+  setBreadcrumb(name: string | null): void;
+  openDialog(id: DialogId): void;
+  closeDialog(): void;
+  crystallize(type: string, label: string, selector?: string): void;
+}
+
+const Ctx = createContext<AppContextValue | null>(null);
+
+export function useApp(): AppContextValue {
+  const value = useContext(Ctx);
+  if (!value) throw new Error("useApp outside AppProvider");
+  return value;
+}
+
+const TOAST_MS = 2200;
+const OUTLINE_MS = 200;
+
+export function AppProvider({ children }: { children: ReactNode }) {
+  const [phase, setPhase] = useState<Phase>("splash");
+  const [steps, setSteps] = useState<Steps>(initialSteps);
+  const [engineError, setEngineError] = useState<string | null>(null);
+  const [spaces, setSpaces] = useState<SpaceEntry[]>([]);
+  const [activeSpaceId, setActiveSpaceId] = useState<string | null>(null);
+  const [status, setStatus] = useState<SpaceStatus | null>(null);
+  const [identity, setIdentity] = useState<Identity | null>(null);
+  const [refresh, setRefresh] = useState(0);
+  const [inventory, setInventory] = useState(0);
+  const [breadcrumb, setBreadcrumb] = useState<string | null>(null);
+  const [dialog, setDialog] = useState<DialogId | null>(null);
+  const [toasts, setToasts] = useState<Toast[]>([]);
+  const attempt = useRef(0);
+  const toastId = useRef(0);
+
+  const start = useCallback(() => {
+    const mine = ++attempt.current;
+    setPhase("splash");
+    setSteps(initialSteps());
+    engine.clearCache();
+    void runStartup(engine, (s) => mine === attempt.current && setSteps(s)).then((result) => {
+      if (mine !== attempt.current) return;
+      if (result.ok) {
+        setSpaces(result.spaces);
+        setActiveSpaceId(result.activeSpaceId);
+        setStatus(result.status);
+        setEngineError(null);
+        engine.getIdentity().then(setIdentity, () => setIdentity(null));
+      } else {
+        setEngineError(result.error);
+      }
+      requestAnimationFrame(() => {
+        if (mine !== attempt.current) return;
+        setPhase(result.ok ? "running" : "down");
+        setRefresh((n) => n + 1);
+        if (result.ok && result.createdIdentity) setDialog("language");
+      });
+    });
+  }, []);
+
+  useEffect(() => {
+    start();
+    const off = engine.onEvent("sidecar-down", () => {
+      attempt.current++;
+      engine.clearCache();
+      setEngineError(null);
+      setPhase("down");
+    });
+    return off;
+  }, [start]);
+
+  // The assets counter keeps the highest commit count seen for the active space.
+  useEffect(() => setInventory(0), [activeSpaceId]);
+  useEffect(() => {
+    const n = status?.commit_count;
+    if (typeof n === "number") setInventory((prev) => Math.max(prev, n));
+  }, [status]);
+
+  const reloadStatus = useCallback(async () => {
+    const id = engine.activeSpaceHint;
+    if (!id) return;
+    try {
+      const s = await engine.getStatus(id);
+      if (engine.activeSpaceHint === id) setStatus(s);
+    } catch (e) {
+      console.warn(`[ui] space status failed: ${(e as Error).message}`);
+    }
+  }, []);
+
+  const refreshSpaces = useCallback(async () => {
+    try {
+      const list = await engine.listSpaces();
+      setSpaces(list);
+      const active = list.find((s) => s.is_active);
+      setActiveSpaceId(active ? active.space_id : null);
+      if (active) await reloadStatus();
+      else setStatus(null);
+    } catch (e) {
+      console.warn(`[ui] listing spaces failed: ${(e as Error).message}`);
+    }
+  }, [reloadStatus]);
+
+  const switchSpace = useCallback(
+    async (spaceId: string) => {
+      try {
+        await engine.setActiveSpace(spaceId);
+        setActiveSpaceId(spaceId);
+        setSpaces((list) => list.map((s) => ({ ...s, is_active: s.space_id === spaceId })));
+        setStatus(null);
+        await reloadStatus();
+        setRefresh((n) => n + 1);
+      } catch (e) {
+        console.warn(`[ui] switching space failed: ${(e as Error).message}`);
+      }
+    },
+    [reloadStatus],
+  );
+
+  // Periodic sync of the active space while the interface runs.
+  useEffect(() => {
+    if (phase !== "running" || !activeSpaceId) return;
+    return startPeriodicSync(engine, activeSpaceId, () => {
+      dispatch(EVENTS.synced, { space: activeSpaceId });
+      void reloadStatus();
+    });
+  }, [phase, activeSpaceId, reloadStatus]);
+
+  const crystallize = useCallback((type: string, label: string, selector?: string) => {
+    setInventory((n) => n + 1);
+    const id = ++toastId.current;
+    setToasts((list) => [...list, { id, type, label }]);
+    setTimeout(() => setToasts((list) => list.filter((t) => t.id !== id)), TOAST_MS);
+    if (selector) {
+      const el = document.querySelector(selector);
+      if (el) {
+        el.classList.add("zp-outline");
+        setTimeout(() => el.classList.remove("zp-outline"), OUTLINE_MS);
+      }
+    }
+  }, []);
+
+  const value = useMemo<AppContextValue>(
+    () => ({
+      phase,
+      steps,
+      engineError,
+      spaces,
+      activeSpaceId,
+      status,
+      identity,
+      refresh,
+      inventory,
+      breadcrumb,
+      dialog,
+      toasts,
+      insideShell: engine.insideShell,
+      retry: start,
+      switchSpace,
+      refreshSpaces,
+      reloadStatus,
+      bumpRefresh: () => setRefresh((n) => n + 1),
+      setBreadcrumb,
+      openDialog: setDialog,
+      closeDialog: () => setDialog(null),
+      crystallize,
+    }),
+    [
+      phase,
+      steps,
+      engineError,
+      spaces,
+      activeSpaceId,
+      status,
+      identity,
+      refresh,
+      inventory,
+      breadcrumb,
+      dialog,
+      toasts,
+      start,
+      switchSpace,
+      refreshSpaces,
+      reloadStatus,
+      crystallize,
+    ],
+  );
+
+  return <Ctx.Provider value={value}>{children}</Ctx.Provider>;
+}

@@ -1,0 +1,74 @@
+// The built-in entity types every view resolves a type key through.
+
+export type Layer = "subject" | "knowing";
+
+export interface TypeDef {
+  key: string;
+  label: string;
+  sigil: string;
+  color: string;
+  layer: Layer;
+  description: string;
+}
+
+const row = (
+  key: string,
+  label: string,
+  sigil: string,
+  color: string,
+  layer: Layer,
+  description: string,
+): TypeDef => ({ key, label, sigil, color, layer, description });
+
+export const BUILTIN_TYPES: TypeDef[] = [
+  row("person", "Person", "@", "#3b82f6", "subject", "People, teammates, contacts"),
+  row("decision", "Decision", "*", "#8b5cf6", "knowing", "A choice you've already made"),
+  row("blocker", "Blocker", "!", "#ef4444", "knowing", "An obstacle in your way"),
+  row("action", "Action", ">", "#6366f1", "subject", "Something to do, a unit of execution"),
+  row("concept", "Concept", "~", "#a8a29e", "knowing", "An abstract concept or theory"),
+  row("question", "Question", "?", "#d946ef", "knowing", "An open question, unresolved"),
+  row("goal", "Goal", "⊙", "#0ea5e9", "knowing", "Future intent, target to reach"),
+  row("project", "Project", "◈", "#10b981", "subject", "Ongoing work context"),
+  row("event", "Event", "✦", "#f59e0b", "subject", "A moment in time, milestone"),
+  row("resource", "Resource", "☷", "#06b6d4", "subject", "Document, link, reference"),
+  row("tool", "Tool", "⚙", "#64748b", "subject", "Software, system, instrument"),
+  row("idea", "Idea", "◉", "#22c55e", "knowing", "A thought, hypothesis, spark"),
+  row("feeling", "Feeling", ":", "#fb7185", "knowing", "Emotional state at a moment"),
+  row("commitment", "Commitment", "&", "#eab308", "knowing", "Promise to self or other"),
+  row("insight", "Insight", "^", "#84cc16", "knowing", "Realization about self or world"),
+  row("note", "Note", "✎", "#94a3b8", "knowing", "A quick captured thought"),
+  row(
+    "todo",
+    "To-do",
+    "□",
+    "#0ea5e9",
+    "knowing",
+    "A task; carries a status (backlog→done) + optional due",
+  ),
+  row("hypothesis", "Hypothesis", "◇", "#f59e0b", "knowing", "A testable claim to confirm or refute"),
+  row("pattern", "Pattern", "=", "#14b8a6", "knowing", "Recurring observation"),
+  row("stake", "Stake", "$", "#f97316", "knowing", "Wager / prediction with outcome window"),
+  row("review", "Review", "<", "#94a3b8", "knowing", "Reflection on a past commit"),
+  row("entity", "Other", "·", "#9ca3af", "subject", "Unclassified (default)"),
+];
+
+const BY_KEY = new Map(BUILTIN_TYPES.map((t) => [t.key, t]));
+
+export function typeDef(key: string | undefined): TypeDef {
+  const k = key ?? "";
+  return (
+    BY_KEY.get(k) ?? {
+      key: k,
+      label: k || "Other",
+      sigil: "·",
+      color: "#9ca3af",
+      layer: "subject",
+      description: "",
+    }
+  );
+}
+
+/** Schema entities (custom type and edge definitions) are hidden from every view. */
+export function isSchemaNode(id: string): boolean {
+  return id.startsWith("_type_") || id.startsWith("_edge_");
+}
