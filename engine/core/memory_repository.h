@@ -86,7 +86,17 @@ class MemoryRepository {
   // Full hex id of HEAD's commit, "" when none or unreadable.
   std::string head_commit_id() const;
 
+  // Creates the local branch `name` at the commit `revision` designates ("HEAD" when
+  // empty) without moving HEAD or the working tree. Returns false, without resolving
+  // the revision, when the branch already exists; fails with git's message when the
+  // revision does not resolve.
+  bool create_branch(const std::string& name, const std::string& revision) const;
+
  private:
+  // The absolute path of a file inside the space; refuses paths that leave the space,
+  // enter .git or pass through a symbolic link.
+  std::filesystem::path inside_path(const std::string& rel_path) const;
+
   std::string space_id_;
   std::filesystem::path dir_;
 };
