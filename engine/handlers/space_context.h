@@ -2,6 +2,7 @@
 // and the layer ordering of head documents.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -24,5 +25,13 @@ int layer_rank(const std::string& rel_path);
 std::vector<std::pair<std::string, std::string>> ordered_head_documents(const MemoryRepository& repo);
 // Just the texts, in that order.
 std::vector<std::string> ordered_head_texts(const MemoryRepository& repo);
+
+// Hooks run after a space was moved to the trash (space.delete), with the deleted space
+// id: modules that cache per-space state (the retriever cache) register one at start-up
+// to forget that state. Registration and notification are thread-safe; a hook that
+// throws is logged and the others still run.
+using SpaceDeletedHook = std::function<void(const std::string& space_id)>;
+void on_space_deleted(SpaceDeletedHook hook);
+void notify_space_deleted(const std::string& space_id);
 
 }  // namespace zephol
