@@ -1,0 +1,60 @@
+// A thin PCRE2 adapter for the legacy module: patterns compiled once with UTF and UCP (so
+// \w, \d, \s and \b are Unicode), JIT when available, and match limits on every match so
+// that no input can hang a reader. A failed or over-limit match counts as no match.
+// Compiled patterns are immutable and may be shared by threads; each match uses its own
+// match data.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct pcre2_real_code_8;
+
+namespace zephol::legacy {
+
+struct Match {
+  // Start and end offsets of group 0..n; a group that did not take part has start npos.
+  std::vector<std::pair<size_t, size_t>> groups;
+  static constexpr size_t npos = static_cast<size_t>(-1);
+
+  size_t begin() const { return groups[0].first; }
+  size_t end() const { return groups[0].second; }
+  bool has(size_t g) const { return g < groups.size() && groups[g].first != npos; }
+  std::string_view view(std::string_view subject, size_t g) const {
+    if (!has(g)) return {};
+    return subject.substr(groups[g].first, groups[g].second - groups[g].first);
+  }
+  std::string str(std::string_view subject, size_t g) const { return std::string(view(subject, g)); }
+};
+
+class Regex {
+ public:
+  // flags: PCRE2 option bits added to PCRE2_UTF | PCRE2_UCP (e.g. PCRE2_MULTILINE).
+  explicit Regex(const char* pattern, uint32_t flags = 0);
+  ~Regex();
+  Regex(const Regex&) = delete;
+  Regex& operator=(const Regex&) = delete;
+
+  // First match at or after `start`; the subject must be valid UTF-8.
+  bool search(std::string_view subject, size_t start, Match* m) const;
+  bool search(std::string_view subject, Match* m) const { return search(subject, 0, m); }
+  bool contains(std::string_view subject) const {
+    Match m;
+    return search(subject, 0, &m);
+  }
+  // Every non-overlapping match, left to right.
+  std::vector<Match> find_all(std::string_view subject) const;
+
+ private:
+  pcre2_real_code_8* code_ = nullptr;
+};
+
+// Python-style multi-line flag and dot-all flag, re-exported so callers need not include
+// pcre2.h.
+extern const uint32_t kMultiline;
+extern const uint32_t kDotAll;
+
+}  // namespace zephol::legacy
