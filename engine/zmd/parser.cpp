@@ -532,7 +532,8 @@ size_t Parser::register_name(std::string_view raw, std::string_view sigil) {
   e.sigil = std::string(sigil);
   e.references = 1;
   const size_t pos = doc_.entities.size();
-  doc_.entities.insert_or_assign(e.name, std::move(e));
+  std::string key = e.name;
+  doc_.entities.insert_or_assign(std::move(key), std::move(e));
   folded_keys_.emplace(std::move(folded), pos);
   return pos;
 }
