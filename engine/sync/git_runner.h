@@ -1,0 +1,38 @@
+// Runs the `git` program for remote work: an argument vector (no shell), a time limit,
+// and an environment in which git can never stop to ask for a password
+// (GIT_TERMINAL_PROMPT=0, empty GIT_ASKPASS) nor use a transport outside
+// kAllowedGitProtocols. Stateless and thread-safe.
+#pragma once
+
+#include <chrono>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zephol {
+
+struct GitOutput {
+  int exit_code = 0;
+  std::string out;  // trimmed, credentials removed
+  std::string err;  // trimmed, credentials removed
+  bool ok() const { return exit_code == 0; }
+};
+
+struct GitCall {
+  std::vector<std::string> args;  // after "git"; may contain "--" / "--end-of-options"
+  std::string cwd;
+  std::chrono::milliseconds timeout{60000};
+  std::map<std::string, std::optional<std::string>> extra_env;
+};
+
+// Runs git. Throws RemoteError "git command not found. Please ensure git is installed."
+// when git cannot be started, and "git <args> — timed out (<n>s)" when the time limit
+// passes (the child and everything it started are killed). Any exit code is returned.
+GitOutput run_git(const GitCall& call);
+
+// The command shown in the time-out message: the arguments without the separators and
+// safety flags this module adds, credentials removed.
+std::string describe_git_args(const std::vector<std::string>& args);
+
+}  // namespace zephol
