@@ -1,0 +1,120 @@
+#include "mcp/protocol.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <sstream>
+#include <thread>
+
+#include "util/text.h"
+
+namespace zephol::mcp {
+namespace {
+
+class McpProtocol : public ::testing::Test {
+ protected:
+  McpProtocol() {
+    config.name = "zephol-engine";
+    config.version = "test";
+    config.list_tools = [] { return ojson::array({ojson{{"name", "echo"}}}); };
+    config.call_tool = [this](ToolCall& call) -> std::string {
+      if (call.name == "slow") {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        return "slow done";
+      }
+      if (call.name == "boom") throw std::runtime_error("it broke");
+      call.progress(0.5, 1.0, "◈ working");
+      calls.push_back(call.name);
+      return "echo " + call.arguments.value("q", std::string("-"));
+    };
+  }
+
+  std::vector<ojson> run(const std::string& input) {
+    std::istringstream in(input);
+    std::ostringstream out;
+    EXPECT_EQ(serve(config, in, out), 0);
+    std::vector<ojson> lines;
+    for (const auto& l : split(out.str(), '\n'))
+      if (!l.empty()) lines.push_back(ojson::parse(l));
+    return lines;
+  }
+
+  ServerConfig config;
+  std::vector<std::string> calls;
+};
+
+TEST_F(McpProtocol, InitializeNegotiatesTheVersion) {
+  struct Case { const char* asked; const char* answered; };
+  for (Case c : {Case{"2024-11-05", "2024-11-05"}, Case{"2025-03-26", "2025-03-26"},
+                 Case{"2025-06-18", "2025-06-18"}, Case{"1999-01-01", "2025-06-18"}}) {
+    auto out = run(std::string(R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"protocolVersion":")") +
+                   c.asked + R"(","capabilities":{},"clientInfo":{"name":"t","version":"1"}}})" "\n");
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0]["result"]["protocolVersion"], c.answered);
+    EXPECT_EQ(out[0]["result"]["serverInfo"]["name"], "zephol-engine");
+    EXPECT_EQ(out[0]["result"]["capabilities"]["tools"]["listChanged"], false);
+  }
+}
+
+TEST_F(McpProtocol, ToolsListCallAndProgress) {
+  auto out = run(
+      R"({"jsonrpc":"2.0","method":"notifications/initialized"})" "\n"
+      R"({"jsonrpc":"2.0","id":"a","method":"ping"})" "\n"
+      R"({"jsonrpc":"2.0","id":2,"method":"tools/list"})" "\n"
+      R"({"jsonrpc":"2.0","id":3,"method":"tools/call","params":{"name":"echo","arguments":{"q":"한"},"_meta":{"progressToken":"tok"}}})" "\n"
+      R"({"jsonrpc":"2.0","id":4,"method":"tools/call","params":{"name":"echo"}})" "\n"
+      R"({"jsonrpc":"2.0","id":5,"method":"tools/call","params":{"name":"boom"}})" "\n");
+  std::map<std::string, ojson> by_id;
+  std::vector<ojson> progress;
+  for (auto& m : out) {
+    if (m.contains("id")) by_id[dump_compact(m["id"])] = m;
+    else progress.push_back(m);
+  }
+  EXPECT_EQ(by_id["\"a\""]["result"], ojson::object());
+  EXPECT_EQ(by_id["2"]["result"]["tools"][0]["name"], "echo");
+  EXPECT_EQ(by_id["3"]["result"]["content"][0]["text"], "echo 한");
+  EXPECT_EQ(by_id["3"]["result"]["isError"], false);
+  EXPECT_EQ(by_id["4"]["result"]["content"][0]["text"], "echo -");
+  EXPECT_EQ(by_id["5"]["result"]["content"][0]["text"], "[ERROR] it broke");
+  ASSERT_EQ(progress.size(), 1u);  // only the call with a token reports progress
+  EXPECT_EQ(progress[0]["method"], "notifications/progress");
+  EXPECT_EQ(progress[0]["params"]["progressToken"], "tok");
+  EXPECT_EQ(progress[0]["params"]["message"], "◈ working");
+}
+
+TEST_F(McpProtocol, MalformedMessagesGetErrorsAndTheSessionGoesOn) {
+  auto out = run(
+      "{not json\n"
+      "[]\n"
+      "42\n"
+      R"({"jsonrpc":"2.0","id":7,"method":"resources/list"})" "\n"
+      R"({"jsonrpc":"2.0","id":8,"method":"tools/call","params":{}})" "\n"
+      R"({"jsonrpc":"2.0","id":9,"method":"tools/call","params":[1]})" "\n"
+      "{\"jsonrpc\":\"2.0\",\"id\":10,\"method\":\"ping\",\"params\":{\"x\":\"\xff\"}}\n"
+      R"({"jsonrpc":"2.0","id":11,"method":"ping"})" "\n");
+  ASSERT_EQ(out.size(), 8u);
+  EXPECT_EQ(out[0]["error"]["code"], -32700);
+  EXPECT_EQ(out[1]["error"]["code"], -32600);
+  EXPECT_EQ(out[2]["error"]["code"], -32600);
+  EXPECT_EQ(out[3]["error"]["code"], -32601);
+  EXPECT_EQ(out[4]["error"]["code"], -32602);
+  EXPECT_EQ(out[5]["error"]["code"], -32602);
+  EXPECT_EQ(out[6]["error"]["code"], -32700);
+  EXPECT_EQ(out[7]["id"], 11);
+  EXPECT_EQ(out[7]["result"], ojson::object());
+}
+
+TEST_F(McpProtocol, CancelledQueuedCallIsDroppedAndCallsRunInOrder) {
+  auto out = run(
+      R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"slow"}})" "\n"
+      R"({"jsonrpc":"2.0","id":2,"method":"tools/call","params":{"name":"echo","arguments":{"q":"x"}}})" "\n"
+      R"({"jsonrpc":"2.0","method":"notifications/cancelled","params":{"requestId":2}})" "\n"
+      R"({"jsonrpc":"2.0","id":3,"method":"tools/call","params":{"name":"echo","arguments":{"q":"y"}}})" "\n");
+  std::vector<ojson> ids;
+  for (auto& m : out) ids.push_back(m["id"]);
+  EXPECT_EQ(ids, (std::vector<ojson>{1, 3}));
+  EXPECT_EQ(calls, std::vector<std::string>{"echo"});
+}
+
+}  // namespace
+}  // namespace zephol::mcp
