@@ -11,7 +11,7 @@ PACKAGES=(
   clang-14 libfuzzer-14-dev libclang-rt-14-dev libmd4c-dev
   libwebkit2gtk-4.1-dev libgtk-3-dev
   python3 python3-numpy
-  chromium xvfb x11-utils
+  chromium xvfb x11-utils fonts-inter fonts-nanum
   nodejs npm
 )
 

@@ -6,7 +6,19 @@ export default defineConfig({
   oxc: { jsx: { runtime: "automatic", importSource: "react" } },
   server: { port: 1420, strictPort: true, host: "127.0.0.1" },
   preview: { port: 1420, strictPort: true, host: "127.0.0.1" },
-  build: { outDir: "dist", emptyOutDir: true, sourcemap: false, target: "es2022" },
+  build: {
+    outDir: "dist",
+    emptyOutDir: true,
+    sourcemap: false,
+    target: "es2022",
+    rollupOptions: {
+      onwarn(warning, warn) {
+        // React Router marks its modules "use client"; meaningless in a client bundle.
+        if (warning.code === "MODULE_LEVEL_DIRECTIVE") return;
+        warn(warning);
+      },
+    },
+  },
   test: {
     environment: "jsdom",
     include: ["src/**/*.test.{ts,tsx}"],

@@ -19,14 +19,7 @@ import { startPeriodicSync } from "./sync";
 
 export type Phase = "splash" | "down" | "running";
 export type DialogId =
-  | "search"
-  | "capture"
-  | "newProject"
-  | "newLens"
-  | "connect"
-  | "packs"
-  | "newSpace"
-  | "language";
+  "search" | "capture" | "newProject" | "newLens" | "connect" | "packs" | "newSpace" | "language";
 
 export interface Toast {
   id: number;

@@ -17,7 +17,11 @@ export function ErrorView({ headline, line, action, onAction, detail, compact }:
   const { t } = useI18n();
   const [open, setOpen] = useState(false);
   return (
-    <div className={`zp-error${compact ? " is-compact" : ""}`} role="alert" data-testid="error-view">
+    <div
+      className={`zp-error${compact ? " is-compact" : ""}`}
+      role="alert"
+      data-testid="error-view"
+    >
       <div className="zp-error-head">
         <Icon name="alert" />
         <strong>{headline}</strong>

@@ -1,9 +1,11 @@
 // A small set of line icons drawn inline (no icon font, nothing fetched).
 const PATHS: Record<string, string> = {
-  today: "M12 4v2M12 18v2M4 12h2M18 12h2M6.3 6.3l1.4 1.4M16.3 16.3l1.4 1.4M6.3 17.7l1.4-1.4M16.3 7.7l1.4-1.4M12 8.5a3.5 3.5 0 1 0 0 7a3.5 3.5 0 1 0 0-7",
+  today:
+    "M12 4v2M12 18v2M4 12h2M18 12h2M6.3 6.3l1.4 1.4M16.3 16.3l1.4 1.4M6.3 17.7l1.4-1.4M16.3 7.7l1.4-1.4M12 8.5a3.5 3.5 0 1 0 0 7a3.5 3.5 0 1 0 0-7",
   inbox: "M4 13l2.5-7h11L20 13v5H4zM4 13h4.5l1 2h5l1-2H20",
   calendar: "M5 6h14v13H5zM5 10h14M9 4v4M15 4v4",
-  thoughts: "M5 19l1.2-4.2L15.8 5.2a1.8 1.8 0 0 1 2.6 0l.4.4a1.8 1.8 0 0 1 0 2.6L9.2 17.8zM14 7l3 3",
+  thoughts:
+    "M5 19l1.2-4.2L15.8 5.2a1.8 1.8 0 0 1 2.6 0l.4.4a1.8 1.8 0 0 1 0 2.6L9.2 17.8zM14 7l3 3",
   lens: "M12 4a8 8 0 1 0 0 16a8 8 0 1 0 0-16M12 9a3 3 0 1 0 0 6a3 3 0 1 0 0-6",
   map: "M6.5 7a2 2 0 1 0 0 .1M17.5 6a2 2 0 1 0 0 .1M12 17a2 2 0 1 0 0 .1M8.3 8l2.6 7.3M15.8 7.4l-2.8 7.7M8.5 7l7-1",
   registry: "M5 5h6v6H5zM13 5h6v6h-6zM5 13h6v6H5zM13 13h6v6h-6z",

@@ -22,7 +22,12 @@ export function Splash({ steps }: { steps: Steps }) {
         <div className="zp-wordmark zp-wordmark-lg">ZEPHOL</div>
         <ol className="zp-steps">
           {SHOWN.map((id) => (
-            <li key={id} className={`zp-step is-${steps[id]}`} data-step={id} data-state={steps[id]}>
+            <li
+              key={id}
+              className={`zp-step is-${steps[id]}`}
+              data-step={id}
+              data-state={steps[id]}
+            >
               <span className="zp-step-dot" aria-hidden="true" />
               <span>{t(STEP_KEYS[id])}</span>
             </li>

@@ -2,10 +2,7 @@
 // letters act only outside text entry, without modifiers, and outside Settings.
 
 export type ShortcutAction =
-  | { kind: "search" }
-  | { kind: "go"; to: string }
-  | { kind: "newProject" }
-  | { kind: "capture" };
+  { kind: "search" } | { kind: "go"; to: string } | { kind: "newProject" } | { kind: "capture" };
 
 const SINGLE: Record<string, ShortcutAction> = {
   d: { kind: "go", to: "/today" },

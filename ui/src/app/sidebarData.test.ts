@@ -30,7 +30,11 @@ describe("sidebar registry groups", () => {
 
   it("keeps eight per group and counts the rest", () => {
     const many = {
-      nodes: Array.from({ length: 11 }, (_, i) => ({ id: `p${i}`, label: `P${i}`, type: "person" })),
+      nodes: Array.from({ length: 11 }, (_, i) => ({
+        id: `p${i}`,
+        label: `P${i}`,
+        type: "person",
+      })),
     };
     const [group] = registryGroups(many, "subject");
     expect(group.entities).toHaveLength(8);

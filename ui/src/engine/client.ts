@@ -104,7 +104,8 @@ export function createEngineClient(shell: Shell, options: EngineClientOptions = 
     detectTools: () => call<Json>("connect.detect_all"),
     connectTool: (tool_name: string) => call<Json>("connect.inject", { tool_name }),
     getStatus: (space_id?: string) => call<SpaceStatus>("space.status", S(space_id)),
-    getLog: (space_id?: string, limit = 50) => call<Json[]>("space.log", params({ space_id, limit })),
+    getLog: (space_id?: string, limit = 50) =>
+      call<Json[]>("space.log", params({ space_id, limit })),
     commit: (record: Args) => call<Json>("space.commit", record),
     exportPack: (space_id?: string, out_path?: string) =>
       call<Json>("pack.export", params({ space_id, out_path })),
@@ -141,8 +142,7 @@ export function createEngineClient(shell: Shell, options: EngineClientOptions = 
     gitSync: (space_id: string) => call<SyncResult>("space.git_sync", { space_id }),
     remoteStatus: (space_id: string) => call<RemoteStatus>("space.remote_status", { space_id }),
     proposeCrystallization: (record: Args) => call<Json>("crystallization.propose", record),
-    listCrystallizations: (space_id?: string) =>
-      call<Json>("crystallization.list", S(space_id)),
+    listCrystallizations: (space_id?: string) => call<Json>("crystallization.list", S(space_id)),
     confirmCrystallization: (record: Args) => call<Json>("crystallization.confirm", record),
     rejectCrystallization: (record: Args) => call<Json>("crystallization.reject", record),
     find: (query: string, k = 5, space_id?: string) =>
@@ -202,7 +202,8 @@ export function createEngineClient(shell: Shell, options: EngineClientOptions = 
     // Other shell facilities.
     takePendingSouls: () => shell.invoke<string[]>("take_pending_souls"),
     readPackB64: (path: string) => shell.invoke<string>("read_pack_b64", { path }),
-    nativeFileDialog: (args: Args) => shell.invoke<string | string[] | null>("native_file_dialog", args),
+    nativeFileDialog: (args: Args) =>
+      shell.invoke<string | string[] | null>("native_file_dialog", args),
     onEvent: (event: string, handler: (payload: unknown) => void) => shell.listen(event, handler),
     insideShell: shell.insideShell,
   };

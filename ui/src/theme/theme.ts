@@ -44,7 +44,10 @@ export function createThemeService(env: Env): ThemeService {
     else env.root.removeAttribute("data-theme");
     env.root.classList.add("theme-transition");
     clearTimeout(transitionTimer);
-    transitionTimer = setTimeout(() => env.root.classList.remove("theme-transition"), TRANSITION_MS);
+    transitionTimer = setTimeout(
+      () => env.root.classList.remove("theme-transition"),
+      TRANSITION_MS,
+    );
     for (const listener of listeners) listener();
   }
 

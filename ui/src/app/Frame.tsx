@@ -1,0 +1,87 @@
+// The running interface: sidebar, tab bar, header, the current screen, dialogs, toasts.
+import { useEffect } from "react";
+import { useI18n } from "../i18n/i18n";
+import { Placeholder } from "../views/Placeholder";
+import { Settings } from "../views/settings/Settings";
+import { useApp } from "./AppContext";
+import { useNav } from "./NavContext";
+import { Header, TabBar } from "./Header";
+import { Sidebar } from "./Sidebar";
+import { Toasts } from "./Toasts";
+import { shortcutFor } from "./keyboard";
+import { resolvePath, splitRoute, titleKey } from "./routes";
+import { ComingDialog } from "./dialogs/ComingDialog";
+import { LanguageDialog } from "./dialogs/LanguageDialog";
+import { NewSpaceDialog } from "./dialogs/NewSpaceDialog";
+import { SpaceSearch } from "./dialogs/SpaceSearch";
+import { PathDialogHost } from "./dialogs/fileDialog";
+
+function Screen() {
+  const { t } = useI18n();
+  const { breadcrumb } = useApp();
+  const nav = useNav();
+  const { path, query } = splitRoute(nav.route);
+  const r = resolvePath(path);
+  if (r.kind !== "screen") return null;
+  if (r.screen === "settings") return <Settings section={r.section ?? "profile"} />;
+  let title = t(titleKey(r.screen));
+  if (r.screen === "entity") title = breadcrumb || query.get("id") || title;
+  if (r.screen === "think") title = breadcrumb || title;
+  return <Placeholder key={path} screen={r.screen} title={title} />;
+}
+
+function Dialogs() {
+  const { dialog } = useApp();
+  switch (dialog) {
+    case null:
+      return null;
+    case "search":
+      return <SpaceSearch />;
+    case "newSpace":
+      return <NewSpaceDialog />;
+    case "language":
+      return <LanguageDialog />;
+    default:
+      return <ComingDialog id={dialog} />;
+  }
+}
+
+export function Frame() {
+  const app = useApp();
+  const nav = useNav();
+  const { pathname, go } = nav;
+  const { dialog, openDialog } = app;
+  const settings = resolvePath(pathname).kind === "screen" && pathname.startsWith("/settings/");
+
+  useEffect(() => {
+    const onKey = (e: KeyboardEvent) => {
+      if (e.defaultPrevented || e.repeat) return;
+      const action = shortcutFor(e, pathname);
+      if (!action) return;
+      if (action.kind !== "search" && dialog) return;
+      e.preventDefault();
+      if (action.kind === "search") openDialog("search");
+      else if (action.kind === "go") go(action.to);
+      else if (action.kind === "capture") openDialog("capture");
+      else openDialog("newProject");
+    };
+    window.addEventListener("keydown", onKey);
+    return () => window.removeEventListener("keydown", onKey);
+  }, [pathname, go, dialog, openDialog]);
+
+  return (
+    <div className="zp-app" data-testid="app">
+      {!settings && <Sidebar />}
+      <div className="zp-main">
+        <TabBar />
+        <Header />
+        <main className="zp-view" id="zp-view">
+          <Screen />
+        </main>
+      </div>
+      <Dialogs />
+      <PathDialogHost />
+      <Toasts />
+    </div>
+  );
+}

@@ -1,0 +1,15 @@
+import { runBoot } from "./boot/boot";
+import "./styles/tokens.css";
+import "./styles/app.css";
+import { StrictMode } from "react";
+import { createRoot } from "react-dom/client";
+import { App } from "./app/App";
+
+// Theme and language are fixed before React paints anything.
+runBoot(document.documentElement, () => window.localStorage, navigator.language);
+
+createRoot(document.getElementById("root")!).render(
+  <StrictMode>
+    <App />
+  </StrictMode>,
+);
