@@ -47,7 +47,7 @@ TEST(Ontology, LayersAndContainment) {
       "[[P]] ->(contains) [[G]]\n[[Co]] ->(targets) [[Mkt]]\n[[Pr]] ->(targets) [[Aim #goal]]\n");
   auto map = containment_map(doc);
   EXPECT_EQ(map.size(), 3u);
-  EXPECT_EQ(map["x"], "p2");  // the first arrow's label is "part of"? no: "-(" is no arrow
+  EXPECT_EQ(map["x"], "p2");  // "-(part of)>" is no arrow, so P2 is the first container
   EXPECT_EQ(map["g"], "p");
   EXPECT_EQ(map["aim"], "pr");
   EXPECT_FALSE(map.count("y"));
