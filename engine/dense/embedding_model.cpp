@@ -1,42 +1,138 @@
 #include "dense/embedding_model.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include "dense/model_store.h"
+#include "dense/safetensors.h"
+#include "dense/tokenizer.h"
+#include "dense/transformer.h"
 #include "util/error.h"
+#include "util/fs.h"
+#include "util/log.h"
 
 namespace zephol::dense {
+namespace {
+
+// Bounds on one forward pass: enough rows for efficient matrix products, while the
+// activations stay small (tokens x intermediate size floats).
+constexpr size_t kBatchTexts = 32;
+constexpr size_t kBatchTokens = 4096;
+
+json read_json(const std::filesystem::path& path, bool required) {
+  auto text = read_file(path);
+  if (!text) {
+    if (!required) return json();
+    throw Error("model file " + path.string() + " is missing");
+  }
+  json value = json::parse(*text, nullptr, false);
+  if (value.is_discarded() || !value.is_object())
+    throw Error("model file " + path.string() + " is not a JSON object");
+  return value;
+}
+
+}  // namespace
 
 struct EmbeddingModel::Impl {
   std::string name;
-  int dimension = 0;
+  EncodingOptions options;
   int max_length = 0;
+  std::unique_ptr<XlmrTokenizer> tokenizer;
+  std::unique_ptr<Transformer> transformer;
 };
-
-bool is_known_model(const std::string& model_name) {
-  return model_name == kDefaultModel || model_name == kMaxRecallModel;
-}
 
 EmbeddingModel::EmbeddingModel(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 EmbeddingModel::~EmbeddingModel() = default;
 
 std::unique_ptr<EmbeddingModel> EmbeddingModel::load(const std::string& model_name,
-                                                     ProgressFn) {
-  throw Error("the embedding model runner is not built yet: " + model_name);
+                                                     ProgressFn progress) {
+  if (!progress) progress = [](const std::string& line) { log_line(line); };
+  const ModelSource* source = find_model_source(model_name);
+  if (!source)
+    throw Error("unknown dense model '" + model_name + "' (known: " + kDefaultModel + ", " +
+                kMaxRecallModel + ")");
+  const bool offline = std::getenv("ZEPHOL_MODEL_DIR") && *std::getenv("ZEPHOL_MODEL_DIR");
+  const auto folder = model_folder(*source);
+  fetch_model_files(*source, folder, offline ? std::string() : model_hub_url(), progress);
+  progress("loading model " + model_name);
+  return load_from_dir(folder, model_name, source->options);
 }
 
 std::unique_ptr<EmbeddingModel> EmbeddingModel::load_from_dir(const std::filesystem::path& dir,
-                                                              const std::string&,
-                                                              const EncodingOptions&) {
-  throw Error("the embedding model runner is not built yet: " + dir.string());
+                                                              const std::string& name,
+                                                              const EncodingOptions& options) {
+  try {
+    auto impl = std::make_unique<Impl>();
+    impl->name = name;
+    impl->options = options;
+    const json config = read_json(dir / "config.json", true);
+    TransformerConfig tc;
+    try {
+      tc = TransformerConfig::from_json(config);
+    } catch (const Error& e) {
+      throw Error((dir / "config.json").string() + ": " + e.what());
+    }
+    const json sbert = read_json(dir / "sentence_bert_config.json", false);
+    int max_length = tc.max_tokens();
+    if (sbert.is_object() && sbert.contains("max_seq_length") &&
+        sbert["max_seq_length"].is_number_integer())
+      max_length = std::min(max_length, sbert["max_seq_length"].get<int>());
+    if (options.max_length > 0) max_length = std::min(tc.max_tokens(), options.max_length);
+    if (max_length < 2) throw Error((dir / "config.json").string() + ": maximum length below 2");
+    impl->max_length = max_length;
+
+    impl->tokenizer = std::make_unique<XlmrTokenizer>(dir / "sentencepiece.bpe.model");
+    if (impl->tokenizer->vocab_size() > tc.vocab_size)
+      throw Error("the tokenizer's " + std::to_string(impl->tokenizer->vocab_size()) +
+                  " ids exceed the model's vocabulary of " + std::to_string(tc.vocab_size));
+    auto weights = std::make_shared<const SafetensorsFile>(dir / "model.safetensors");
+    impl->transformer = std::make_unique<Transformer>(tc, std::move(weights));
+    return std::unique_ptr<EmbeddingModel>(new EmbeddingModel(std::move(impl)));
+  } catch (const Error& e) {
+    throw Error("cannot load dense model " + name + ": " + e.what());
+  } catch (const std::exception& e) {
+    throw Error("cannot load dense model " + name + ": " + e.what());
+  }
 }
 
 const std::string& EmbeddingModel::name() const { return impl_->name; }
-int EmbeddingModel::dimension() const { return impl_->dimension; }
+int EmbeddingModel::dimension() const { return impl_->transformer->config().hidden_size; }
 int EmbeddingModel::max_length() const { return impl_->max_length; }
 
-std::vector<std::vector<float>> EmbeddingModel::encode(const std::vector<std::string>&,
-                                                       bool) const {
-  return {};
+std::vector<int> EmbeddingModel::token_ids(const std::string& text, bool is_query) const {
+  const std::string& prefix = is_query ? impl_->options.query_prefix : impl_->options.passage_prefix;
+  return impl_->tokenizer->encode(prefix + text, impl_->max_length);
 }
 
-std::vector<int> EmbeddingModel::token_ids(const std::string&, bool) const { return {}; }
+std::vector<std::vector<float>> EmbeddingModel::encode(const std::vector<std::string>& texts,
+                                                       bool is_query) const {
+  std::vector<std::vector<float>> out;
+  out.reserve(texts.size());
+  std::vector<std::vector<int>> batch;
+  size_t tokens = 0;
+  auto flush = [&] {
+    if (batch.empty()) return;
+    for (auto& v : impl_->transformer->embed(batch)) out.push_back(std::move(v));
+    batch.clear();
+    tokens = 0;
+  };
+  for (const auto& text : texts) {
+    auto ids = token_ids(text, is_query);
+    if (!batch.empty() && (batch.size() >= kBatchTexts || tokens + ids.size() > kBatchTokens)) flush();
+    tokens += ids.size();
+    batch.push_back(std::move(ids));
+  }
+  flush();
+  if (impl_->options.normalize) {
+    for (auto& v : out) {
+      double sq = 0;
+      for (float x : v) sq += static_cast<double>(x) * x;
+      // As the models' own pooling does: divide by max(norm, 1e-12).
+      const float inv = static_cast<float>(1.0 / std::max(std::sqrt(sq), 1e-12));
+      for (float& x : v) x *= inv;
+    }
+  }
+  return out;
+}
 
 }  // namespace zephol::dense

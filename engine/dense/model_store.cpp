@@ -1,0 +1,372 @@
+#include "dense/model_store.h"
+
+#include <curl/curl.h>
+#include <fcntl.h>
+#include <openssl/evp.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <mutex>
+
+#include "util/error.h"
+#include "util/fs.h"
+#include "util/json.h"
+
+namespace zephol::dense {
+namespace {
+
+constexpr const char* kPublicHub = "https://huggingface.co";
+
+const std::vector<ModelSource>& known_sources() {
+  static const std::vector<ModelSource> sources = {
+      {kDefaultModel,
+       "e8f8c211226b894fcb81acc59f3b34ba3efd5f42",
+       {"config.json", "sentencepiece.bpe.model", "model.safetensors"},
+       {"sentence_bert_config.json"},
+       {"", "", false, 0}},
+      // The e5 models are trained with these prefixes and compared after normalising.
+      {kMaxRecallModel,
+       "3d7cfbdacd47fdda877c5cd8a79fbcc4f2a574f3",
+       {"config.json", "sentencepiece.bpe.model", "model.safetensors"},
+       {"sentence_bert_config.json"},
+       {"query: ", "passage: ", true, 0}},
+  };
+  return sources;
+}
+
+std::string env(const char* name) {
+  const char* v = std::getenv(name);
+  return v ? std::string(v) : std::string();
+}
+
+std::string hex(const unsigned char* bytes, unsigned len) {
+  static const char* digits = "0123456789abcdef";
+  std::string s;
+  for (unsigned i = 0; i < len; ++i) {
+    s += digits[bytes[i] >> 4];
+    s += digits[bytes[i] & 15];
+  }
+  return s;
+}
+
+// Digest of a file, optionally preceded by `prefix` (the git object header).
+std::string digest_file(const std::filesystem::path& path, const EVP_MD* md, const std::string& prefix) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw Error("cannot read " + path.string());
+  std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+  if (!ctx || EVP_DigestInit_ex(ctx.get(), md, nullptr) != 1) throw Error("digest unavailable");
+  EVP_DigestUpdate(ctx.get(), prefix.data(), prefix.size());
+  std::vector<char> buf(1 << 20);
+  while (in) {
+    in.read(buf.data(), static_cast<std::streamsize>(buf.size()));
+    if (in.gcount() > 0) EVP_DigestUpdate(ctx.get(), buf.data(), static_cast<size_t>(in.gcount()));
+  }
+  if (in.bad()) throw Error("cannot read " + path.string());
+  unsigned char out[EVP_MAX_MD_SIZE];
+  unsigned len = 0;
+  EVP_DigestFinal_ex(ctx.get(), out, &len);
+  return hex(out, len);
+}
+
+void init_curl() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+struct CurlHandle {
+  CURL* h;
+  CurlHandle() : h(curl_easy_init()) {
+    if (!h) throw Error("cannot start a download (libcurl)");
+  }
+  ~CurlHandle() { curl_easy_cleanup(h); }
+};
+
+// Options shared by every request: http(s) only, redirects followed (the hub sends large
+// files to a content host), no total time limit but a stall limit.
+void common_options(CURL* h, const std::string& url, char* errbuf) {
+  curl_easy_setopt(h, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
+  curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, 30L);
+  curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1024L);
+  curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, 60L);
+  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(h, CURLOPT_USERAGENT, "zephol-sidecar");
+  curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errbuf);
+  errbuf[0] = 0;
+}
+
+std::string curl_failure(CURLcode rc, const char* errbuf) {
+  return errbuf[0] ? std::string(errbuf) : std::string(curl_easy_strerror(rc));
+}
+
+size_t append_string(char* data, size_t size, size_t n, void* user) {
+  auto* s = static_cast<std::string*>(user);
+  if (s->size() + size * n > (16u << 20)) return 0;  // a listing is never this large
+  s->append(data, size * n);
+  return size * n;
+}
+
+struct RemoteFile {
+  int64_t size = -1;
+  std::string sha256;    // large (LFS) files
+  std::string blob_id;   // small files: the git blob id
+};
+
+// The hub's listing of the revision's top folder: path -> size and digest.
+std::map<std::string, RemoteFile> list_revision(const ModelSource& source, const std::string& hub) {
+  const std::string url = hub + "/api/models/" + source.repo + "/tree/" + source.revision;
+  CurlHandle c;
+  char errbuf[CURL_ERROR_SIZE];
+  common_options(c.h, url, errbuf);
+  std::string body;
+  curl_easy_setopt(c.h, CURLOPT_WRITEFUNCTION, append_string);
+  curl_easy_setopt(c.h, CURLOPT_WRITEDATA, &body);
+  CURLcode rc = curl_easy_perform(c.h);
+  long status = 0;
+  curl_easy_getinfo(c.h, CURLINFO_RESPONSE_CODE, &status);
+  if (rc != CURLE_OK)
+    throw Error("cannot reach the model hub at " + hub + ": " + curl_failure(rc, errbuf));
+  if (status != 200)
+    throw Error("the model hub has no revision " + source.revision + " of " + source.repo +
+                " (HTTP " + std::to_string(status) + ")");
+  json listing = json::parse(body, nullptr, false);
+  if (!listing.is_array()) throw Error("the model hub sent an unreadable file list for " + source.repo);
+  std::map<std::string, RemoteFile> files;
+  for (auto& entry : listing) {
+    if (!entry.is_object() || entry.value("type", "") != "file" || !entry.contains("path") ||
+        !entry["path"].is_string())
+      continue;
+    RemoteFile f;
+    if (entry.contains("lfs") && entry["lfs"].is_object()) {
+      f.sha256 = entry["lfs"].value("oid", "");
+      f.size = entry["lfs"].value("size", int64_t{-1});
+    } else {
+      f.blob_id = entry.value("oid", "");
+      f.size = entry.value("size", int64_t{-1});
+    }
+    files[entry["path"].get<std::string>()] = f;
+  }
+  return files;
+}
+
+struct Download {
+  FILE* out = nullptr;
+  CURL* h = nullptr;
+  bool first = true;
+  int64_t have = 0;      // bytes in the .part file
+  int64_t expected = 0;
+  int last_step = -1;
+  std::string failure;
+  const std::string* label = nullptr;
+  const ProgressFn* progress = nullptr;
+};
+
+size_t write_part(char* data, size_t size, size_t n, void* user) {
+  auto* d = static_cast<Download*>(user);
+  const size_t bytes = size * n;
+  if (d->first) {
+    d->first = false;
+    long status = 0;
+    curl_easy_getinfo(d->h, CURLINFO_RESPONSE_CODE, &status);
+    if (status == 200 && d->have > 0) {
+      // The server ignored the range: start over.
+      if (std::fflush(d->out) != 0 || ::ftruncate(::fileno(d->out), 0) != 0) {
+        d->failure = "cannot restart the partial file";
+        return 0;
+      }
+      std::rewind(d->out);
+      d->have = 0;
+    } else if (status != 200 && status != 206) {
+      d->failure = "HTTP " + std::to_string(status);
+      return 0;
+    }
+  }
+  if (d->have + static_cast<int64_t>(bytes) > d->expected) {
+    d->failure = "the server sent more bytes than the file has";
+    return 0;
+  }
+  if (std::fwrite(data, 1, bytes, d->out) != bytes) {
+    d->failure = std::string("cannot write: ") + std::strerror(errno);
+    return 0;
+  }
+  d->have += static_cast<int64_t>(bytes);
+  const int step = d->expected > 0 ? static_cast<int>(d->have * 10 / d->expected) : 10;
+  if (step != d->last_step && d->progress && *d->progress) {
+    d->last_step = step;
+    char line[256];
+    std::snprintf(line, sizeof line, "downloading %s: %d%% (%.1f of %.1f MB)", d->label->c_str(),
+                  step * 10, static_cast<double>(d->have) / 1e6,
+                  static_cast<double>(d->expected) / 1e6);
+    (*d->progress)(line);
+  }
+  return bytes;
+}
+
+void verify(const std::filesystem::path& file, const RemoteFile& remote, const std::string& label) {
+  std::error_code ec;
+  const auto size = static_cast<int64_t>(std::filesystem::file_size(file, ec));
+  if (ec || size != remote.size)
+    throw Error("download of " + label + " is incomplete (" + std::to_string(ec ? 0 : size) +
+                " of " + std::to_string(remote.size) + " bytes)");
+  const std::string got = remote.sha256.empty()
+                              ? digest_file(file, EVP_sha1(), "blob " + std::to_string(size) + '\0')
+                              : digest_file(file, EVP_sha256(), "");
+  const std::string& want = remote.sha256.empty() ? remote.blob_id : remote.sha256;
+  if (got != want) throw Error("download of " + label + " is corrupt (checksum mismatch)");
+}
+
+void fsync_path(const std::filesystem::path& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd >= 0) {
+    ::fsync(fd);
+    ::close(fd);
+  }
+}
+
+void fetch_one(const ModelSource& source, const std::filesystem::path& folder, const std::string& hub,
+               const std::string& name, const RemoteFile& remote, const ProgressFn& progress) {
+  const std::string label = source.repo + "/" + name;
+  if (remote.size < 0 || (remote.sha256.empty() && remote.blob_id.empty()))
+    throw Error("the model hub lists no size or checksum for " + label);
+  const auto final_path = folder / name;
+  const auto part = folder / (name + ".part");
+  std::error_code ec;
+  int64_t have = std::filesystem::exists(part, ec)
+                     ? static_cast<int64_t>(std::filesystem::file_size(part, ec))
+                     : 0;
+  if (ec || have > remote.size) {
+    std::filesystem::remove(part, ec);
+    have = 0;
+  }
+  if (have < remote.size) {
+    if (have > 0 && progress) progress("resuming download of " + label + " at " + std::to_string(have) + " bytes");
+    FILE* out = std::fopen(part.c_str(), have > 0 ? "ab" : "wb");
+    if (!out) throw Error("cannot write " + part.string() + ": " + std::strerror(errno));
+    std::unique_ptr<FILE, int (*)(FILE*)> closer(out, std::fclose);
+    CurlHandle c;
+    char errbuf[CURL_ERROR_SIZE];
+    common_options(c.h, hub + "/" + source.repo + "/resolve/" + source.revision + "/" + name, errbuf);
+    Download d;
+    d.out = out;
+    d.h = c.h;
+    d.have = have;
+    d.expected = remote.size;
+    d.label = &label;
+    d.progress = &progress;
+    curl_easy_setopt(c.h, CURLOPT_WRITEFUNCTION, write_part);
+    curl_easy_setopt(c.h, CURLOPT_WRITEDATA, &d);
+    curl_easy_setopt(c.h, CURLOPT_FAILONERROR, 1L);
+    const std::string range = std::to_string(have) + "-";
+    if (have > 0) curl_easy_setopt(c.h, CURLOPT_RANGE, range.c_str());
+    CURLcode rc = curl_easy_perform(c.h);
+    if (std::fflush(out) != 0 && d.failure.empty()) d.failure = std::strerror(errno);
+    ::fsync(::fileno(out));
+    if (rc != CURLE_OK || !d.failure.empty()) {
+      // Keep what arrived: the next attempt resumes from it.
+      throw Error("download of " + label + " failed: " +
+                  (d.failure.empty() ? curl_failure(rc, errbuf) : d.failure) +
+                  " (it resumes on the next attempt)");
+    }
+  }
+  try {
+    verify(part, remote, label);
+  } catch (...) {
+    std::filesystem::remove(part, ec);  // a corrupt file must not be resumed
+    throw;
+  }
+  std::filesystem::rename(part, final_path, ec);
+  if (ec) throw Error("cannot store " + final_path.string() + ": " + ec.message());
+  fsync_path(folder);
+  if (progress) progress("downloaded " + label);
+}
+
+}  // namespace
+
+const ModelSource* find_model_source(const std::string& model_name) {
+  for (const auto& s : known_sources())
+    if (s.repo == model_name) return &s;
+  return nullptr;
+}
+
+bool is_known_model(const std::string& model_name) { return find_model_source(model_name) != nullptr; }
+
+std::string model_hub_url() {
+  std::string hub = env("ZEPHOL_MODEL_HUB_URL");
+  if (hub.empty()) hub = kPublicHub;
+  while (!hub.empty() && hub.back() == '/') hub.pop_back();
+  return hub;
+}
+
+std::filesystem::path model_folder(const ModelSource& source) {
+  const std::string offline = env("ZEPHOL_MODEL_DIR");
+  if (!offline.empty()) {
+    std::filesystem::path nested = std::filesystem::path(offline) / source.repo;
+    std::error_code ec;
+    if (std::filesystem::exists(nested / "config.json", ec)) return nested;
+    return offline;
+  }
+  std::filesystem::path cache;
+  const std::string xdg = env("XDG_CACHE_HOME");
+  if (!xdg.empty() && std::filesystem::path(xdg).is_absolute()) {
+    cache = xdg;
+  } else {
+    const std::string home = env("HOME");
+    if (home.empty()) throw Error("cannot find a model cache folder: neither XDG_CACHE_HOME nor HOME is set");
+    cache = std::filesystem::path(home) / ".cache";
+  }
+  return cache / "zephol" / "models" / source.repo / source.revision;
+}
+
+void fetch_model_files(const ModelSource& source, const std::filesystem::path& folder,
+                       const std::string& hub_url, const ProgressFn& progress) {
+  auto missing = [&](const std::vector<std::string>& names) {
+    std::vector<std::string> out;
+    std::error_code ec;
+    for (const auto& n : names)
+      if (!std::filesystem::is_regular_file(folder / n, ec)) out.push_back(n);
+    return out;
+  };
+  if (missing(source.required_files).empty()) return;
+  if (hub_url.empty()) {
+    throw Error("the model folder " + folder.string() + " does not hold " +
+                missing(source.required_files).front() + " of " + source.repo);
+  }
+  ensure_dir(folder);
+  FileLock lock(folder / ".download.lock");
+  const auto need = missing(source.required_files);
+  if (need.empty()) return;  // another process fetched them meanwhile
+  init_curl();
+  if (progress) progress("fetching model " + source.repo + " (revision " + source.revision.substr(0, 8) + ")");
+  const auto remote = list_revision(source, hub_url);
+  for (const auto& name : need)
+    if (!remote.count(name))
+      throw Error("the model hub's revision " + source.revision + " of " + source.repo +
+                  " has no file " + name);
+  // Optional files first: once the required ones are all present nothing is fetched again.
+  for (const auto& name : missing(source.optional_files)) {
+    auto it = remote.find(name);
+    if (it != remote.end()) fetch_one(source, folder, hub_url, name, it->second, progress);
+  }
+  for (const auto& name : need) fetch_one(source, folder, hub_url, name, remote.at(name), progress);
+}
+
+std::string sha256_file(const std::filesystem::path& path) {
+  return digest_file(path, EVP_sha256(), "");
+}
+
+std::string git_blob_id_file(const std::filesystem::path& path) {
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(path, ec);
+  if (ec) throw Error("cannot read " + path.string());
+  return digest_file(path, EVP_sha1(), "blob " + std::to_string(size) + '\0');
+}
+
+}  // namespace zephol::dense

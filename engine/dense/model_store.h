@@ -1,0 +1,52 @@
+// Where a model's files come from: the folder named by ZEPHOL_MODEL_DIR (offline; nothing
+// is fetched), else the local cache ($XDG_CACHE_HOME/zephol/models/<repo>/<revision>, or
+// ~/.cache/... without XDG_CACHE_HOME), filled on first use from the model hub
+// ($ZEPHOL_MODEL_HUB_URL, default the public hub).
+//
+// Downloads are pinned to one revision (a commit id of the model's repository). The hub's
+// listing of that revision gives every file's size and digest (SHA-256 for large files,
+// the git blob id for small ones); a file is fetched into "<name>.part", resumed from
+// there after an interruption, checked against its size and digest and only then renamed
+// into place, so the cache never holds a partial or unverified file. Only the fixed files
+// of the model (JSON configs, the sentencepiece model, safetensors weights) are fetched;
+// nothing executable or pickled. One process fetches a model at a time (a lock file in
+// the model's cache folder).
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "dense/embedding_model.h"
+
+namespace zephol::dense {
+
+struct ModelSource {
+  std::string repo;      // e.g. "intfloat/multilingual-e5-large"
+  std::string revision;  // pinned commit id
+  std::vector<std::string> required_files;
+  std::vector<std::string> optional_files;  // fetched when the revision has them
+  EncodingOptions options;
+};
+
+// The known models; nullptr for any other name.
+const ModelSource* find_model_source(const std::string& model_name);
+
+// The folder that holds (or will hold) a model's files, honouring ZEPHOL_MODEL_DIR: with
+// it, "<dir>/<repo>" when that holds config.json, else "<dir>" itself.
+std::filesystem::path model_folder(const ModelSource& source);
+
+// Makes sure every required file is in `folder`, fetching what is missing from the hub
+// at `hub_url` (with ZEPHOL_MODEL_DIR set the caller passes an empty hub_url: a missing
+// file then fails). Throws zephol::Error with a readable message.
+void fetch_model_files(const ModelSource& source, const std::filesystem::path& folder,
+                       const std::string& hub_url, const ProgressFn& progress);
+
+// The hub address from ZEPHOL_MODEL_HUB_URL, else the public hub; no trailing "/".
+std::string model_hub_url();
+
+// Hex digests of a file's content, for checking downloads.
+std::string sha256_file(const std::filesystem::path& path);
+std::string git_blob_id_file(const std::filesystem::path& path);
+
+}  // namespace zephol::dense
