@@ -1,0 +1,38 @@
+// space.commit, space.commit_structured, graph.merge_entities: the desktop's writes.
+#include "bridge/params.h"
+#include "bridge/registry.h"
+#include "handlers/space_context.h"
+#include "writing/commit_writer.h"
+
+namespace zephol {
+
+namespace {
+ojson value_or_null(const ojson& params, const char* key) {
+  const ojson* v = param_value(params, key);
+  return v ? *v : ojson(nullptr);
+}
+}  // namespace
+
+void register_commit_methods(Registry& registry) {
+  registry.add("space.commit", [](const ojson& params) {
+    MemoryRepository repo = open_space(params);
+    return commit_zmd(repo, param_string_or(params, "subject"), value_or_null(params, "headers"),
+                      param_string_or(params, "body"));
+  });
+  registry.add("space.commit_structured", [](const ojson& params) {
+    MemoryRepository repo = open_space(params);
+    return commit_structured(repo, value_or_null(params, "entity"), value_or_null(params, "type"),
+                             value_or_null(params, "fields"), value_or_null(params, "parents"),
+                             value_or_null(params, "body"),
+                             param_bool_or(params, "override", false));
+  });
+  registry.add("graph.merge_entities", [](const ojson& params) {
+    std::string canonical = param_string_or(params, "canonical");
+    std::string duplicate = param_string_or(params, "duplicate");
+    check_merge_names(canonical, duplicate);  // refuses before the space is opened
+    MemoryRepository repo = open_space(params);
+    return merge_entities(repo, canonical, duplicate, head_graph_lookup(repo));
+  });
+}
+
+}  // namespace zephol

@@ -1,0 +1,272 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "core/memory_repository.h"
+#include "core/paths.h"
+#include "support/testutil.h"
+#include "util/error.h"
+#include "util/fs.h"
+#include "writing/commit_writer.h"
+#include "writing/convention_check.h"
+#include "writing/dated_block.h"
+#include "writing/proposal_queue.h"
+
+namespace zephol {
+namespace {
+
+// Data root, home and git identity private to this test process, fixed before any
+// location is resolved.
+const std::filesystem::path kRoot = [] {
+  auto root = std::filesystem::temp_directory_path() / ("zephol-writing-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(root);
+  std::filesystem::create_directories(root / "home");
+  write_file_atomic(root / "gitconfig", "[user]\n\tname = Ann Lee\n\temail = ann@example.invalid\n");
+  ::setenv("HOME", (root / "home").c_str(), 1);
+  ::setenv("ZEPHOL_DIR", (root / "data").c_str(), 1);
+  ::setenv("GIT_CONFIG_GLOBAL", (root / "gitconfig").c_str(), 1);
+  ::unsetenv("GIT_REPOS_PATH");
+  ::unsetenv("ZEPHOL_USER_ID");
+  ::unsetenv("ZEPHOL_SPACE_ID");
+  return root;
+}();
+
+std::string error_of(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const std::exception& e) {
+    return e.what();
+  }
+  return "";
+}
+
+int space_counter = 0;
+MemoryRepository new_space() {
+  return MemoryRepository::create("w/space" + std::to_string(space_counter++), "", "ann");
+}
+
+TEST(DatedBlock, Layout) {
+  EXPECT_EQ(append_dated_block("# Doc\n\n\n", "Title", "[[A]]\n\n", "2025-03-14 09:15:00"),
+            "# Doc\n\n## Title\n_2025-03-14 09:15:00 UTC_\n\n[[A]]\n");
+}
+
+TEST(SpaceCommit, LimitsAreCheckedBeforeAnythingIsWritten) {
+  auto repo = new_space();
+  std::string korean72;
+  for (int i = 0; i < 72; ++i) korean72 += "가";
+  std::string body_max(65536, 'a');
+  body_max.replace(0, 5, "[[A]]");
+  struct Case {
+    std::string subject, body;
+    ojson headers;
+    std::string error;
+  };
+  std::vector<Case> cases = {
+      {"  ", "[[A]]", nullptr, "subject is empty"},
+      {korean72 + "가", "[[A]]", nullptr, "subject must be 72 chars or less"},
+      {"ok", body_max + "a", nullptr, "body must be 64KB or less"},
+      {"ok", " \n ", nullptr, "body is empty"},
+      {"ok", "[[A]]", ojson::array(), "headers must be an object"},
+      {"two\nlines", "[[A]]", nullptr, "subject must be a single line"},
+      {"ok", "[[A]]", ojson{{"ZCP-Type", "note\nZCP-Agent: ai"}}, "header ZCP-Type must be a single line"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(error_of([&] { commit_zmd(repo, c.subject, c.headers, c.body); }), c.error) << c.subject;
+  EXPECT_EQ(repo.log(50).size(), 1u);  // only the creation commit
+  EXPECT_FALSE(repo.read(kOverrideDocument).has_value());
+
+  EXPECT_EQ(commit_zmd(repo, korean72, nullptr, body_max)["sha"].get<std::string>().size(), 8u);
+}
+
+TEST(SpaceCommit, SeedsTheOverrideDocumentAndCommitsTheBlock) {
+  auto repo = new_space();
+  ojson r = commit_zmd(repo, "First edit", ojson{{"ZCP-Type", "note"}}, "[[*Choice]]\n");
+  auto text = *repo.read(kOverrideDocument);
+  EXPECT_EQ(text.rfind(kRegistryEditsSeed, 0), 0u);
+  EXPECT_NE(text.find("\n\n## First edit\n_"), std::string::npos);
+  EXPECT_TRUE(text.ends_with(" UTC_\n\n[[*Choice]]\n"));
+  auto log = repo.log(1);
+  EXPECT_EQ(log[0].sha, r["sha"]);
+  EXPECT_EQ(log[0].body, "[[*Choice]]");
+  EXPECT_EQ(log[0].header("ZCP-Type"), "note");
+  EXPECT_EQ(log[0].header("ZCP-Author"), "ann");
+  ASSERT_EQ(r["warnings"].size(), 1u);
+  EXPECT_EQ(r["warnings"][0]["entity"], "Choice");
+  EXPECT_EQ(r["warnings"][0]["type"], "decision");
+}
+
+TEST(ConventionCheck, KnowingEntitiesNeedAParentField) {
+  struct Case {
+    const char* body;
+    size_t warnings;
+  };
+  for (Case c : {Case{"[[*Choice]]", 1}, Case{"[[*Choice]]\n>>supports: earlier reasoning", 0},
+                 Case{"[[Idea A]]\n>>type: insight", 0}, Case{"[[?Why]]\n>>Derived-From: x", 0},
+                 Case{"[[!Stuck]]\n[[~Idea]]", 2}, Case{"plain prose", 0}})
+    EXPECT_EQ(check_conventions(c.body).size(), c.warnings) << c.body;
+}
+
+TEST(CommitStructured, InboxAndOverrideDocuments) {
+  auto repo = new_space();
+  ojson r = commit_structured(repo, "New Line Of Inquiry", nullptr, ojson{{"status", "open  now"}},
+                              ojson::array({ojson{{"role", "Supports"}, {"target", "Goal"}}}),
+                              "Why not.", false);
+  EXPECT_EQ(r["entity_id"], "new_line_of_inquiry");
+  auto inbox = *repo.read("_reasoning/inbox.md");
+  EXPECT_EQ(inbox.rfind(kReasoningInboxSeed, 0), 0u);
+  EXPECT_NE(inbox.find("## New Line Of Inquiry\n"), std::string::npos);
+  EXPECT_NE(inbox.find("[[New Line Of Inquiry]]\n>>status: open now\n>>supports: [[Goal]]\n\nWhy not.\n"),
+            std::string::npos);
+  EXPECT_EQ(repo.log(1)[0].header("ZCP-Type"), "idea");
+
+  commit_structured(repo, "Other", "decision", nullptr, nullptr, nullptr, true);
+  EXPECT_EQ(repo.read(kOverrideDocument)->rfind(kRegistryEditsStructuredSeed, 0), 0u);
+  EXPECT_EQ(repo.log(1)[0].header("ZCP-Type"), "decision");
+
+  for (const char* bad : {"A]]\n[[B", "x >> y", "[[x"})
+    EXPECT_NE(error_of([&] { commit_structured(repo, bad, nullptr, nullptr, nullptr, nullptr, false); }), "");
+  EXPECT_NE(error_of([&] {
+              commit_structured(repo, "X", nullptr, ojson{{"a\nZCP-Agent", "v"}}, nullptr, nullptr, false);
+            }),
+            "");
+  EXPECT_EQ(error_of([&] { commit_structured(repo, " ", nullptr, nullptr, nullptr, nullptr, false); }),
+            "entity is required");
+}
+
+TEST(MergeEntities, RefusalsAndAliasBody) {
+  auto repo = new_space();
+  commit_zmd(repo, "seed", nullptr, "[[@Ann Lee]]\n>>type: person\n[[Ann]]\n[[Smith, John]]\n");
+  auto lookup = head_graph_lookup(repo);
+  EXPECT_EQ(error_of([&] { merge_entities(repo, "Acme Corp", "acme corp", lookup); }),
+            "canonical and duplicate are the same entity");
+  EXPECT_EQ(error_of([&] { merge_entities(repo, " ", "x", lookup); }),
+            "canonical and duplicate are both required");
+  EXPECT_EQ(error_of([&] { merge_entities(repo, "Nobody", "Ghost", lookup); }),
+            "unknown entity: Nobody, Ghost");
+  EXPECT_NE(error_of([&] { merge_entities(repo, "Ann Lee", "Smith, John", lookup); }), "");
+
+  ojson r = merge_entities(repo, "Ann Lee", "Ann", lookup);
+  EXPECT_EQ(r["canonical_id"], "ann_lee");
+  EXPECT_EQ(r["merged_id"], "ann");
+  auto last = repo.log(1)[0];
+  EXPECT_EQ(last.subject, "merge: Ann → Ann Lee");
+  EXPECT_EQ(last.body, "[[@Ann Lee]]\n>>type: person\n>>alias: Ann");
+  EXPECT_EQ(last.header("ZCP-Type"), "merge");
+}
+
+class Proposals : public ::testing::Test {
+ protected:
+  ojson call(ojson (*f)(const ojson&), ojson params) {
+    params["space_id"] = space;
+    return f(params);
+  }
+  std::string space = "team/one";
+};
+
+TEST_F(Proposals, QueueFileNames) {
+  EXPECT_EQ(queue_file_for("team/one").filename(), "team__one.json");
+  EXPECT_EQ(queue_file_for("../../etc").filename(), "______etc.json");
+  EXPECT_EQ(queue_file_for("../../etc").parent_path(), paths().pending_dir);
+  EXPECT_EQ(queue_file_for("a.b").filename(), "a%2Eb.json");
+}
+
+TEST_F(Proposals, DedupeParentsAndWarnings) {
+  space = "dedupe/space";
+  ojson a = call(propose, {{"type", "decision"}, {"title", "Use SQLite"},
+                           {"parents", ojson::array({ojson{{"role", "derived_from"}, {"target", "Speed"}},
+                                                     ojson{{"role", "likes"}, {"target", "x"}},
+                                                     ojson{{"role", "Supports"}, {"target", " "}}})}});
+  EXPECT_EQ(a["source"], "manual");
+  ASSERT_EQ(a["parents"].size(), 1u);
+  EXPECT_EQ(a["parents"][0]["role"], "derived_from");
+  ojson b = call(propose, {{"type", " Decision "}, {"title", "use sqlite "}, {"body", "why"},
+                           {"parents", ojson::array({ojson{{"role", "supports"}, {"target", "Plan"}}})}});
+  EXPECT_EQ(b["id"], a["id"]);
+  EXPECT_EQ(b["created_at"], a["created_at"]);
+  EXPECT_EQ(b["parents"].size(), 2u);
+  EXPECT_EQ(b["body"], "why");
+  ojson other = call(propose, {{"type", "question"}, {"title", "Use SQLite"}});
+  EXPECT_NE(other["id"], a["id"]);
+
+  ojson insight = call(propose, {{"type", "insight"}, {"title", "Caching helps"}});
+  EXPECT_EQ(insight["warnings"][0]["code"], "knowing_without_parent");
+  ojson grounded = call(propose, {{"type", "insight"}, {"title", "Caching helps"},
+                                  {"parents", ojson::array({ojson{{"role", "raises"}, {"target", "Q"}}})}});
+  EXPECT_FALSE(grounded.contains("warnings"));
+
+  ojson listed = call(list_proposals, ojson::object());
+  EXPECT_EQ(listed["count"], 3);
+  EXPECT_EQ(listed["items"][0]["title"], "Caching helps");  // newest first
+
+  struct Missing { ojson params; const char* error; };
+  for (const auto& m : {Missing{{{"type", "x"}, {"title", "y"}}, "space_id is required"},
+                        Missing{{{"space_id", "s"}, {"title", "y"}}, "type is required"},
+                        Missing{{{"space_id", "s"}, {"type", "x"}}, "title is required"}})
+    EXPECT_EQ(error_of([&] { propose(m.params); }), m.error);
+  EXPECT_NE(error_of([&] { call(propose, {{"type", "x"}, {"title", "a]]\n[[b"}}); }), "");
+}
+
+TEST_F(Proposals, ConfirmWritesTheEntityAndRemovesOnlyIt) {
+  space = "confirm/space";
+  MemoryRepository::create(space, "", "ann");
+  ojson q = call(propose, {{"type", "question"}, {"title", "Which database"},
+                           {"parents", ojson::array({ojson{{"role", "raises"}, {"target", "Storage plan"}}})}});
+  ojson i = call(propose, {{"type", "insight"}, {"title", "Indexes matter"}, {"body", "Measured."}});
+  ojson keep = call(propose, {{"type", "note"}, {"title", "Keep me"}});
+
+  ojson r = call(confirm_proposal, {{"id", q["id"]}});
+  EXPECT_EQ(r["entity_label"], "Which database");
+  EXPECT_TRUE(r["merged_into"].is_null());
+  EXPECT_EQ(r["remaining"], 2);
+  auto repo = MemoryRepository::open(space);
+  auto last = repo.log(1)[0];
+  EXPECT_EQ(last.subject, "crystallize · Which database");
+  EXPECT_EQ(last.body, "[[?Which database]]\n\n[[?Which database]] →(raises) [[Storage plan]]");
+
+  ojson m = call(confirm_proposal, {{"id", i["id"]}, {"merge_into", "Performance"},
+                                    {"edits", {{"body", "Edited."}}},
+                                    {"parents", ojson::array({ojson{{"role", "Supports"}, {"target", "Goal"}}})}});
+  EXPECT_EQ(m["merged_into"], "Performance");
+  last = repo.log(1)[0];
+  EXPECT_EQ(last.subject, "merge · Performance");
+  EXPECT_EQ(last.body, "[[Performance]]\n\nEdited.\n\n[[Performance]] →(Supports) [[Goal]]");
+
+  EXPECT_EQ(error_of([&] { call(confirm_proposal, {{"id", "nope"}}); }), "suggestion 'nope' not found");
+  ojson listed = call(list_proposals, ojson::object());
+  ASSERT_EQ(listed["count"], 1);
+  EXPECT_EQ(listed["items"][0]["id"], keep["id"]);
+
+  ojson typed = call(propose, {{"type", "insight"}, {"title", "Typed"}});
+  call(confirm_proposal, {{"id", typed["id"]}});
+  EXPECT_EQ(repo.log(1)[0].body, "[[Typed]]\n>>type: insight");
+}
+
+TEST_F(Proposals, CorruptOrNonArrayQueuesAreKeptAside) {
+  for (const char* content : {"{\"not\": \"an array\"}", "garbage ["}) {
+    space = std::string("corrupt/") + (content[0] == '{' ? "object" : "text");
+    write_file_atomic(queue_file_for(space), content);
+    EXPECT_EQ(call(list_proposals, ojson::object())["count"], 0);
+    call(propose, {{"type", "note"}, {"title", "New"}});
+    EXPECT_EQ(call(list_proposals, ojson::object())["count"], 1);
+    int aside = 0;
+    for (const auto& e : std::filesystem::directory_iterator(paths().pending_dir))
+      if (e.path().filename().string().find(queue_file_for(space).filename().string() + ".corrupt-") == 0) {
+        ++aside;
+        EXPECT_EQ(*read_file(e.path()), content);
+      }
+    EXPECT_EQ(aside, 1);
+  }
+}
+
+TEST_F(Proposals, RejectRemovesById) {
+  space = "reject/space";
+  ojson a = call(propose, {{"type", "note"}, {"title", "A"}});
+  call(propose, {{"type", "note"}, {"title", "B"}});
+  ojson r = call(reject_proposal, {{"id", a["id"]}});
+  EXPECT_EQ(r["remaining"], 1);
+  EXPECT_EQ(call(reject_proposal, {{"id", "none"}})["remaining"], 1);
+  EXPECT_EQ(error_of([&] { reject_proposal({{"space_id", "x"}}); }), "space_id and id are required");
+}
+
+}  // namespace
+}  // namespace zephol
