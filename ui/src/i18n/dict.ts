@@ -156,6 +156,8 @@ export const DICT: Record<string, Entry> = {
   "soon.quality": { en: "Memory quality", ko: "기억 품질" },
   "soon.blockers": { en: "Active blockers", ko: "활성 블로커" },
   "soon.keys": { en: "Keyboard", ko: "키보드" },
+  "keys.capture": { en: "Capture a thought", ko: "생각 담기" },
+  "keys.project": { en: "New project", ko: "새 프로젝트" },
 
   // Settings frame and pages
   "lang.label": { en: "Language", ko: "언어" },

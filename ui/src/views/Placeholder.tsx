@@ -26,7 +26,8 @@ const SHORTCUTS: Array<[string, string]> = [
   ["T", "route.thoughts"],
   ["L", "route.lens"],
   ["R", "route.registry"],
-  ["C", "sb.capture"],
+  ["C", "keys.capture"],
+  ["P", "keys.project"],
 ];
 
 function Glance() {
