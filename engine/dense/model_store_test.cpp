@@ -1,0 +1,202 @@
+// Fetching a model from a hub: a loopback HTTP server plays the hub (revision listing,
+// redirect to a content host, range requests), with faults injected per test.
+#include "dense/model_store.h"
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+
+#include "dense/testdata/tiny_models.h"
+#include "util/error.h"
+
+namespace zephol::dense {
+namespace {
+
+std::string tool_output(const std::vector<std::string>& argv) {
+  auto r = run_process(argv);
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  return r.out.substr(0, r.out.find_first_of(" \n"));
+}
+
+// A fake hub serving one model folder for any repository and revision.
+class FakeHub {
+ public:
+  explicit FakeHub(const stdfs::path& folder) {
+    for (auto& entry : stdfs::directory_iterator(folder)) {
+      const std::string name = entry.path().filename().string();
+      files_[name] = *read_file(entry.path());
+      json item = {{"type", "file"}, {"path", name}, {"size", files_[name].size()}};
+      if (name.ends_with(".json")) {
+        item["oid"] = tool_output({"git", "hash-object", entry.path().string()});
+      } else {
+        item["oid"] = "0000";
+        item["lfs"] = {{"oid", tool_output({"sha256sum", entry.path().string()})},
+                       {"size", files_[name].size()}};
+      }
+      listing_.push_back(item);
+    }
+    server_.Get(R"(/api/models/(.+)/tree/([0-9a-f]+))", [this](const httplib::Request& req, httplib::Response& res) {
+      std::lock_guard<std::mutex> lock(mu_);
+      ++requests_;
+      if (req.matches[2] != revision_) {
+        res.status = 404;
+        return;
+      }
+      res.set_content(listing_.dump(), "application/json");
+    });
+    server_.Get(R"(/(.+)/resolve/([0-9a-f]+)/([^/]+))", [this](const httplib::Request& req, httplib::Response& res) {
+      std::lock_guard<std::mutex> lock(mu_);
+      ++requests_;
+      res.set_redirect("/content/" + std::string(req.matches[3]));
+    });
+    server_.Get(R"(/content/([^/]+))", [this](const httplib::Request& req, httplib::Response& res) {
+      std::lock_guard<std::mutex> lock(mu_);
+      ++requests_;
+      const std::string name = req.matches[1];
+      if (!files_.count(name)) {
+        res.status = 404;
+        return;
+      }
+      if (req.has_header("Range")) ranges_.push_back(name + " " + req.get_header_value("Range"));
+      std::string body = files_[name];
+      if (tamper_ == name) body[body.size() / 2] ^= 0x5a;
+      const bool cut = cut_ == name;
+      if (cut) cut_.clear();
+      res.set_content_provider(body.size(), "application/octet-stream",
+                               [body, cut](size_t offset, size_t length, httplib::DataSink& sink) {
+                                 // An interrupted transfer: half of what was asked, then the
+                                 // connection drops.
+                                 if (cut) {
+                                   sink.write(body.data() + offset, length / 2);
+                                   return false;
+                                 }
+                                 sink.write(body.data() + offset, length);
+                                 return true;
+                               });
+    });
+    port_ = server_.bind_to_any_port("127.0.0.1");
+    thread_ = std::thread([this] { server_.listen_after_bind(); });
+    while (!server_.is_running()) std::this_thread::yield();
+  }
+  ~FakeHub() {
+    server_.stop();
+    thread_.join();
+  }
+  std::string url() const { return "http://127.0.0.1:" + std::to_string(port_); }
+  void set_revision(const std::string& r) { std::lock_guard<std::mutex> l(mu_); revision_ = r; }
+  void cut_next(const std::string& name) { std::lock_guard<std::mutex> l(mu_); cut_ = name; }
+  void tamper(const std::string& name) { std::lock_guard<std::mutex> l(mu_); tamper_ = name; }
+  void drop_from_listing(const std::string& name) {
+    std::lock_guard<std::mutex> l(mu_);
+    json kept = json::array();
+    for (auto& item : listing_) if (item["path"] != name) kept.push_back(item);
+    listing_ = kept;
+  }
+  int requests() { std::lock_guard<std::mutex> l(mu_); return requests_; }
+  std::vector<std::string> ranges() { std::lock_guard<std::mutex> l(mu_); return ranges_; }
+
+ private:
+  httplib::Server server_;
+  std::thread thread_;
+  int port_ = 0;
+  std::mutex mu_;
+  std::map<std::string, std::string> files_;
+  json listing_ = json::array();
+  std::string revision_, cut_, tamper_;
+  int requests_ = 0;
+  std::vector<std::string> ranges_;
+};
+
+class ModelDownload : public TinyModels {
+ protected:
+  void SetUp() override {
+    hub_ = std::make_unique<FakeHub>(dir_->path() / "bert");
+    hub_->set_revision(find_model_source(kDefaultModel)->revision);
+    ::unsetenv("ZEPHOL_MODEL_DIR");
+    ::setenv("XDG_CACHE_HOME", cache_.path().c_str(), 1);
+    ::setenv("ZEPHOL_MODEL_HUB_URL", hub_->url().c_str(), 1);
+  }
+  void TearDown() override {
+    ::unsetenv("XDG_CACHE_HOME");
+    ::unsetenv("ZEPHOL_MODEL_HUB_URL");
+  }
+  stdfs::path folder() const {
+    return cache_.path() / "zephol" / "models" / kDefaultModel / find_model_source(kDefaultModel)->revision;
+  }
+  std::unique_ptr<EmbeddingModel> load() {
+    return EmbeddingModel::load(kDefaultModel, [this](const std::string& line) { progress_.push_back(line); });
+  }
+  std::string load_error() {
+    try {
+      load();
+    } catch (const Error& e) {
+      return e.what();
+    }
+    return "(loaded)";
+  }
+
+  testing::TempDir cache_;
+  std::unique_ptr<FakeHub> hub_;
+  std::vector<std::string> progress_;
+};
+
+TEST_F(ModelDownload, FetchesVerifiesAndThenLoadsFromTheCache) {
+  auto model = load();
+  EXPECT_EQ(model->encode({"Hello world"}), TinyModels::load("bert")->encode({"Hello world"}));
+  for (const char* f : {"config.json", "sentence_bert_config.json", "sentencepiece.bpe.model", "model.safetensors"})
+    EXPECT_EQ(read_file(folder() / f), read_file(dir_->path() / "bert" / f)) << f;
+  for (auto& entry : stdfs::directory_iterator(folder()))
+    EXPECT_FALSE(entry.path().string().ends_with(".part")) << entry.path();
+  bool reported = false;
+  for (auto& line : progress_) reported |= line.find("downloading " + std::string(kDefaultModel) + "/model.safetensors: 100%") == 0;
+  EXPECT_TRUE(reported);
+
+  const int requests = hub_->requests();
+  load();
+  EXPECT_EQ(hub_->requests(), requests) << "a cached model is not fetched again";
+}
+
+TEST_F(ModelDownload, InterruptedDownloadResumesWhereItStopped) {
+  hub_->cut_next("model.safetensors");
+  EXPECT_NE(load_error().find("resumes on the next attempt"), std::string::npos);
+  const auto part = folder() / "model.safetensors.part";
+  ASSERT_TRUE(stdfs::exists(part));
+  const auto have = stdfs::file_size(part);
+  EXPECT_GT(have, 0u);
+  EXPECT_FALSE(stdfs::exists(folder() / "model.safetensors"));
+
+  auto model = load();
+  EXPECT_EQ(hub_->ranges(), std::vector<std::string>{"model.safetensors bytes=" + std::to_string(have) + "-"});
+  EXPECT_EQ(read_file(folder() / "model.safetensors"), read_file(dir_->path() / "bert" / "model.safetensors"));
+  EXPECT_EQ(model->encode({"Hello world"}), TinyModels::load("bert")->encode({"Hello world"}));
+}
+
+TEST_F(ModelDownload, CorruptDownloadIsDiscardedNotStored) {
+  for (const char* file : {"config.json", "model.safetensors"}) {
+    hub_->tamper(file);
+    EXPECT_NE(load_error().find(std::string(file) + " is corrupt (checksum mismatch)"), std::string::npos) << file;
+    EXPECT_FALSE(stdfs::exists(folder() / file)) << file;
+    EXPECT_FALSE(stdfs::exists(folder() / (std::string(file) + ".part"))) << file;
+    hub_->tamper("");
+  }
+  EXPECT_NO_THROW(load());
+}
+
+TEST_F(ModelDownload, HubFailuresGiveClearErrors) {
+  hub_->set_revision("0123abcd");
+  EXPECT_NE(load_error().find("has no revision"), std::string::npos) << load_error();
+  hub_->set_revision(find_model_source(kDefaultModel)->revision);
+
+  hub_->drop_from_listing("model.safetensors");
+  EXPECT_NE(load_error().find("has no file model.safetensors"), std::string::npos) << load_error();
+
+  ::setenv("ZEPHOL_MODEL_HUB_URL", "http://127.0.0.1:9", 1);  // nothing listens on the discard port
+  EXPECT_NE(load_error().find("cannot reach the model hub"), std::string::npos) << load_error();
+  EXPECT_FALSE(stdfs::exists(folder() / "model.safetensors"));
+}
+
+}  // namespace
+}  // namespace zephol::dense
