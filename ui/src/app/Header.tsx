@@ -1,6 +1,6 @@
 // The header: history controls, the active space with its sigil, the breadcrumb, and on
 // the right the connect and packs buttons, the preview badge and the commit count.
-import { useEffect, useRef, useState } from "react";
+import { useState } from "react";
 import { useI18n } from "../i18n/i18n";
 import { useApp } from "./AppContext";
 import { useNav } from "./NavContext";
@@ -9,6 +9,7 @@ import { canGoBack, canGoForward, recents } from "./history";
 import { resolvePath, routeLabel, splitRoute, titleKey } from "./routes";
 import { SPACE_SIGILS, chooseSigil, splitSpaceId } from "./sigils";
 import { useSpaceSigil } from "./Sidebar";
+import { useDismiss } from "./useDismiss";
 
 const FROM_SCREENS: Record<string, string> = {
   map: "route.map",
@@ -27,24 +28,6 @@ const FROM_PATHS: Record<string, string> = {
   project: "/project",
   today: "/today",
 };
-
-function useDismiss(open: boolean, close: () => void) {
-  const ref = useRef<HTMLDivElement>(null);
-  useEffect(() => {
-    if (!open) return;
-    const onDown = (e: MouseEvent) => {
-      if (ref.current && !ref.current.contains(e.target as Node)) close();
-    };
-    const onKey = (e: KeyboardEvent) => e.key === "Escape" && close();
-    document.addEventListener("mousedown", onDown);
-    document.addEventListener("keydown", onKey);
-    return () => {
-      document.removeEventListener("mousedown", onDown);
-      document.removeEventListener("keydown", onKey);
-    };
-  }, [open, close]);
-  return ref;
-}
 
 function Breadcrumb() {
   const { t } = useI18n();

@@ -1,5 +1,5 @@
 // The sidebar: views, projects, the space switcher and the user menu.
-import { useEffect, useMemo, useState } from "react";
+import { useEffect, useMemo, useRef, useState } from "react";
 import { engine } from "../engine/engine";
 import type { Endeavor } from "../engine/types";
 import { useI18n } from "../i18n/i18n";
@@ -12,6 +12,7 @@ import { SIGIL_EVENT, sigilOf, splitSpaceId } from "./sigils";
 import { KEYS, readJson, readKey, writeJson, writeKey } from "./storage";
 import { useEngineData } from "./useEngineData";
 import { useStoredFlag } from "./useStoredFlag";
+import { useDismiss } from "./useDismiss";
 
 interface Lens {
   id: string;
@@ -147,6 +148,8 @@ export function Sidebar() {
   const [showAllProjects, setShowAllProjects] = useState(false);
   const [spaceMenu, setSpaceMenu] = useState(false);
   const [userMenu, setUserMenu] = useState(false);
+  const spaceRef = useDismiss(spaceMenu, () => setSpaceMenu(false));
+  const userRef = useDismiss(userMenu, () => setUserMenu(false));
   const [captured, setCaptured] = useState(0);
   const [lensVersion, setLensVersion] = useState(0);
   const sigil = useSpaceSigil(activeSpaceId);
@@ -176,16 +179,15 @@ export function Sidebar() {
 
   // Inventory highlight when the counter grows.
   const [flash, setFlash] = useState(false);
-  const [seen, setSeen] = useState(app.inventory);
+  const lastInventory = useRef(app.inventory);
   useEffect(() => {
-    if (app.inventory > seen) {
-      setFlash(true);
-      const timer = setTimeout(() => setFlash(false), 600);
-      setSeen(app.inventory);
-      return () => clearTimeout(timer);
-    }
-    setSeen(app.inventory);
-  }, [app.inventory, seen]);
+    const grew = app.inventory > lastInventory.current && lastInventory.current > 0;
+    lastInventory.current = app.inventory;
+    if (!grew) return;
+    setFlash(true);
+    const timer = setTimeout(() => setFlash(false), 600);
+    return () => clearTimeout(timer);
+  }, [app.inventory]);
 
   // With no space at all, the New Space dialog opens and stays.
   useEffect(() => {
@@ -446,7 +448,7 @@ export function Sidebar() {
         </div>
       </nav>
 
-      <div className="zp-sb-space">
+      <div className="zp-sb-space" ref={spaceRef}>
         {!collapsed && <div className="zp-sb-heading">{t("sb.space")}</div>}
         <button
           type="button"
@@ -518,7 +520,7 @@ export function Sidebar() {
         )}
       </div>
 
-      <div className="zp-sb-user">
+      <div className="zp-sb-user" ref={userRef}>
         <button
           type="button"
           className="zp-user"
