@@ -55,7 +55,15 @@ std::unique_ptr<EmbeddingModel> EmbeddingModel::load(const std::string& model_na
   const auto folder = model_folder(*source);
   fetch_model_files(*source, folder, offline ? std::string() : model_hub_url(), progress);
   progress("loading model " + model_name);
-  return load_from_dir(folder, model_name, source->options);
+  if (offline) return load_from_dir(folder, model_name, source->options);
+  try {
+    return load_from_dir(folder, model_name, source->options);
+  } catch (const Error& e) {
+    // Files in the cache were checked when they arrived; a failure now means they were
+    // damaged since. Say how to get a fresh copy.
+    throw Error(std::string(e.what()) + " (delete " + folder.string() +
+                " to download the model again)");
+  }
 }
 
 std::unique_ptr<EmbeddingModel> EmbeddingModel::load_from_dir(const std::filesystem::path& dir,

@@ -57,6 +57,7 @@ TEST_F(TinyModels, BatchedEncodingEqualsOneByOne) {
   // More texts than one internal batch, of very different lengths, in mixed order.
   std::vector<std::string> many;
   for (int i = 0; i < 75; ++i) many.push_back(texts()[static_cast<size_t>(i * 7) % texts().size()] + (i % 2 ? " plan" : ""));
+  many.push_back("\xff\xfe broken UTF-8 \xc3");
   const auto together = model->encode(many);
   ASSERT_EQ(together.size(), many.size());
   for (size_t i = 0; i < many.size(); ++i) {

@@ -157,6 +157,11 @@ TEST_F(ModelDownload, FetchesVerifiesAndThenLoadsFromTheCache) {
   const int requests = hub_->requests();
   load();
   EXPECT_EQ(hub_->requests(), requests) << "a cached model is not fetched again";
+
+  // A cached file damaged afterwards fails the load with a way out.
+  stdfs::resize_file(folder() / "model.safetensors", 1000);
+  EXPECT_NE(load_error().find("(delete " + folder().string() + " to download the model again)"),
+            std::string::npos) << load_error();
 }
 
 TEST_F(ModelDownload, InterruptedDownloadResumesWhereItStopped) {
