@@ -1,0 +1,18 @@
+// libFuzzer target: arbitrary bytes through parse_zmd, merge and projection.
+#include <cstdio>
+#include <cstdlib>
+
+#include "zmd_check.h"
+
+namespace {
+void fail(const char* what) {
+  std::fprintf(stderr, "zmd fuzz invariant broken: %s\n", what);
+  std::abort();
+}
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  zephol::fuzzing::check_zmd_input(
+      std::string_view(reinterpret_cast<const char*>(data), size), fail);
+  return 0;
+}
