@@ -42,6 +42,7 @@ std::optional<fs::path> running_executable() {
 
 struct Loaded {
   bool exists = false;
+  bool readable = true;
   std::string text;
   std::optional<ojson> doc;  // set when the file is missing, empty, or plain JSON
 };
@@ -55,7 +56,10 @@ Loaded load_strict(const fs::path& path) {
     return loaded;
   }
   auto text = read_file(path);
-  if (!text) return loaded;  // unreadable: treated like content we must not touch
+  if (!text) {  // content we cannot see is content we must not replace
+    loaded.readable = false;
+    return loaded;
+  }
   loaded.text = *text;
   if (trim(loaded.text).empty()) {
     loaded.doc = ojson::object();
@@ -124,6 +128,7 @@ std::string inject_file_tool(const std::string& tool, const ServerCommand& cmd) 
   ojson entry = entry_for(cmd, false);
   Loaded loaded = load_strict(*path);
   const std::string where = "the \"mcpServers\" object";
+  if (!loaded.readable) return manual_message(tool, *path, "cannot be read", where, entry);
   if (!loaded.doc)
     return manual_message(tool, *path, "is not plain JSON", where, entry);
   ojson& doc = *loaded.doc;
@@ -145,6 +150,7 @@ std::string inject_vscode(const ServerCommand& cmd) {
   ojson entry = entry_for(cmd, true);
   Loaded loaded = load_strict(*path);
   const std::string where = "\"servers\" inside \"mcp\"";
+  if (!loaded.readable) return manual_message("VS Code", *path, "cannot be read", where, entry);
   if (!loaded.doc)
     return manual_message("VS Code", *path, "is not plain JSON (it may hold comments)", where,
                           entry);
