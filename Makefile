@@ -38,7 +38,7 @@ engine: deps $(BUILD_DIR)/build.ninja
 # otherwise the address to open. Without the shell in the build, the engine's bridge.
 run: build
 	@if [ -x $(BUILD_DIR)/shell/desktop-shell ]; then \
-	  ZEPHOL_SIDECAR_PATH=$(CURDIR)/$(BUILD_DIR)/engine/zephol-sidecar $(BUILD_DIR)/shell/desktop-shell; \
+	  ZEPHOL_DEV=1 ZEPHOL_SIDECAR_PATH=$(CURDIR)/$(BUILD_DIR)/engine/zephol-sidecar $(BUILD_DIR)/shell/desktop-shell; \
 	else \
 	  echo "Starting the ZEPHOL engine bridge: type JSON requests, one per line (Ctrl-D ends)." >&2; \
 	  $(BUILD_DIR)/engine/zephol-sidecar; \
@@ -55,6 +55,11 @@ test: test-engine test-ui
 
 bench: build
 	./bench/run.sh $(BUILD_DIR)
+
+# Fuzzes the ZMD reader (clang libFuzzer with ASan and UBSan) for FUZZ_SECONDS seconds.
+FUZZ_SECONDS ?= 60
+fuzz: deps
+	./fuzz/run.sh build/fuzz $(FUZZ_SECONDS)
 
 install: build
 	cmake --install $(BUILD_DIR)

@@ -1,0 +1,85 @@
+#include "app/commands.h"
+
+#include "app/pending_souls.h"
+#include "app/read_pack.h"
+#include "connect/connector.h"
+#include "sidecar/sidecar_state.h"
+
+namespace zephol::shell {
+
+void CommandRouter::add(const std::string& name, Command command, bool concurrent) {
+  commands_[name] = Entry{std::move(command), concurrent};
+}
+
+ojson CommandRouter::dispatch(const std::string& name, const ojson& args) const {
+  auto it = commands_.find(name);
+  if (it == commands_.end()) throw UnknownCommand(name);
+  if (!args.is_null() && !args.is_object())
+    throw CommandError("invalid arguments for command " + name + ": expected an object");
+  const ojson& given = args.is_null() ? ojson::object() : args;
+  if (it->second.concurrent) return it->second.command(given);
+  std::lock_guard<std::mutex> guard(serial_);
+  return it->second.command(given);
+}
+
+std::string text_arg(const ojson& args, const std::string& key, const std::string& command) {
+  auto it = args.find(key);
+  if (it == args.end())
+    throw CommandError("invalid arguments for command " + command + ": missing key '" + key +
+                       "'");
+  if (!it->is_string())
+    throw CommandError("invalid arguments for command " + command + ": '" + key +
+                       "' must be a text");
+  return it->get<std::string>();
+}
+
+void register_commands(CommandRouter& router, AppServices s) {
+  router.add(
+      "call_sidecar",
+      [s](const ojson& args) {
+        std::string method = text_arg(args, "method", "call_sidecar");
+        ojson params = args.contains("params") ? args["params"] : ojson();
+        try {
+          return s.sidecar->call(method, params);
+        } catch (const std::exception& e) {
+          throw CommandError(e.what());
+        }
+      },
+      /*concurrent=*/true);
+
+  router.add("read_pack_b64", [](const ojson& args) {
+    return ojson(read_pack_b64(text_arg(args, "path", "read_pack_b64")));
+  });
+
+  router.add("native_connect", [s](const ojson& args) {
+    return s.connector->inject_connection(text_arg(args, "toolName", "native_connect"));
+  });
+  router.add("native_connect_all", [s](const ojson&) { return s.connector->connect_all(); });
+  router.add("native_check_connection", [s](const ojson& args) {
+    return s.connector->check_connection(text_arg(args, "toolName", "native_check_connection"));
+  });
+  router.add("native_disconnect", [s](const ojson& args) {
+    return s.connector->disconnect_connection(text_arg(args, "toolName", "native_disconnect"));
+  });
+
+  router.add("take_pending_souls", [s](const ojson&) { return ojson(s.souls->take()); });
+
+  // The dialog waits for the user, so it must not hold up the other serial commands.
+  router.add(
+      "native_file_dialog",
+      [s](const ojson& args) -> ojson {
+        if (!s.file_dialog)
+          throw CommandError("Native file dialogs are not available outside the app window");
+        if (args.contains("mode")) {
+          std::string mode = text_arg(args, "mode", "native_file_dialog");
+          if (mode != "open" && mode != "save")
+            throw CommandError(
+                "invalid arguments for command native_file_dialog: 'mode' must be \"open\" or "
+                "\"save\"");
+        }
+        return s.file_dialog(args);
+      },
+      /*concurrent=*/true);
+}
+
+}  // namespace zephol::shell

@@ -1,0 +1,73 @@
+// The command table of the desktop shell: the named commands the interface calls (over
+// the loopback host), each taking the JSON object of its arguments and answering a
+// JSON value or failing with a text the interface shows.
+//
+// call_sidecar runs concurrently (the engine process manager orders the exchanges);
+// every other command runs one at a time, as they would on a window's main thread.
+// Thread-safe once built.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+
+#include "util/json.h"
+
+namespace zephol::shell {
+
+class SidecarState;
+class PendingSouls;
+class Connector;
+
+// A command that failed; what() is the text for the interface.
+class CommandError : public std::runtime_error {
+ public:
+  explicit CommandError(const std::string& text) : std::runtime_error(text) {}
+};
+
+// A name that is not in the table.
+class UnknownCommand : public std::runtime_error {
+ public:
+  explicit UnknownCommand(const std::string& name)
+      : std::runtime_error("Unknown command: " + name) {}
+};
+
+class CommandRouter {
+ public:
+  using Command = std::function<ojson(const ojson& args)>;
+
+  void add(const std::string& name, Command command, bool concurrent = false);
+  bool has(const std::string& name) const { return commands_.count(name) > 0; }
+
+  // Runs a command with its arguments object (null counts as {}). Throws CommandError
+  // (the command's failure, or arguments of the wrong shape) or UnknownCommand.
+  ojson dispatch(const std::string& name, const ojson& args) const;
+
+ private:
+  struct Entry {
+    Command command;
+    bool concurrent;
+  };
+  std::map<std::string, Entry> commands_;
+  mutable std::mutex serial_;
+};
+
+// What the commands reach.
+struct AppServices {
+  SidecarState* sidecar = nullptr;
+  PendingSouls* souls = nullptr;
+  const Connector* connector = nullptr;
+  // The native open/save dialog; empty when there is no native window.
+  std::function<ojson(const ojson& args)> file_dialog;
+};
+
+// call_sidecar, read_pack_b64, native_connect, native_connect_all,
+// native_check_connection, native_disconnect, take_pending_souls, native_file_dialog.
+void register_commands(CommandRouter& router, AppServices services);
+
+// Argument helpers for command bodies: throw CommandError naming the key.
+std::string text_arg(const ojson& args, const std::string& key, const std::string& command);
+
+}  // namespace zephol::shell
