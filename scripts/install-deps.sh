@@ -25,14 +25,27 @@ for p in "${PACKAGES[@]}"; do
   fi
 done
 
-if ((${#missing[@]} == 0)); then
-  exit 0
-fi
+ensure_npm() {
+  # The interface's toolchain (Vite 8) wants npm 11; older machines get it from the registry.
+  local major
+  major="$(npm --version 2>/dev/null | cut -d. -f1 || echo 0)"
+  if [[ "${major:-0}" -lt 11 ]]; then
+    echo "[install] upgrading npm to 11"
+    $SUDO npm install -g --no-audit --no-fund --loglevel=error npm@11 >/dev/null
+  fi
+}
 
 SUDO=""
 if [[ "$(id -u)" != 0 ]]; then SUDO="sudo"; fi
+
+if ((${#missing[@]} == 0)); then
+  ensure_npm
+  exit 0
+fi
+
 echo "[install] installing: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get update -qq
 $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+ensure_npm
 echo "[install] done"
