@@ -8,6 +8,7 @@
 
 #include "core/config.h"
 #include "core/git2.h"
+#include "core/paths.h"
 #include "core/space_ids.h"
 #include "util/error.h"
 #include "util/text.h"
@@ -193,6 +194,7 @@ MemoryRepository::MemoryRepository(std::string space_id)
 MemoryRepository MemoryRepository::create(const std::string& space_id, const std::string& name,
                                           const std::string& owner) {
   MemoryRepository repo(space_id);
+  ensure_data_root();  // private (0700) before anything is created below it
   ensure_dir(repo.dir_);
   git2::init_repository(repo.dir_);
   SpaceWriteLock lock(repo);

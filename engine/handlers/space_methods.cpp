@@ -156,6 +156,7 @@ ojson space_delete(const ojson& params) {
   }
   bool was_active = same_space_dir(get_active_space(), id);
 
+  ensure_data_root();
   ensure_dir(paths().trash_base);
   std::string stem = dir.filename().string() + "-" + now_compact_utc();
   fs::path target = paths().trash_base / stem;
