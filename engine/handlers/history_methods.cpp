@@ -5,6 +5,7 @@
 // rule context. Nothing is cached between calls.
 #include <algorithm>
 #include <memory>
+#include <unordered_set>
 
 #include "bridge/params.h"
 #include "bridge/registry.h"
@@ -57,12 +58,13 @@ ojson graph_field_history(const ojson& params) {
   return legacy::field_history_json(id, legacy::field_history(log, id));
 }
 
-// A retriever over the merged head documents, for when no live one is available.
+// An in-memory retriever over the head documents in layer order (non-empty texts parsed
+// and merged, as the retrieval service builds one), for when no live one is available.
 std::shared_ptr<const Retriever> own_retriever(const MemoryRepository& repo) {
   std::vector<ZMDDocument> docs;
-  for (const std::string& text : ordered_head_texts(repo)) docs.push_back(parse_zmd(text));
+  for (const std::string& text : ordered_head_texts(repo))
+    if (!text.empty()) docs.push_back(parse_zmd(text));
   ZMDDocument merged = merge_documents(std::move(docs));
-  if (!merged.alias_map.empty()) cross_doc_resolve(merged);
   return std::make_shared<const Retriever>(std::make_shared<const GraphIndex>(std::move(merged)));
 }
 
@@ -71,8 +73,9 @@ ojson graph_worldline(const ojson& params) {
   std::shared_ptr<const Retriever> retriever = live_retriever ? live_retriever(params) : nullptr;
   if (!retriever) retriever = own_retriever(repo);
   ojson graph = retriever->reasoning_dag().to_dict();
+  std::unordered_set<std::string> moves = legacy::worldline_moves(graph);
   legacy::EntityCommitIndex index =
-      legacy::build_entity_commit_index(repo.log(legacy::kHistoryCommits));
+      legacy::build_entity_commit_index(repo.log(legacy::kHistoryCommits), &moves);
   return legacy::worldline(graph, index);
 }
 

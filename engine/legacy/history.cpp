@@ -34,6 +34,14 @@ bool parse_body(const std::string& body, ZMDDocument* doc) {
 
 }  // namespace
 
+namespace {
+// Whether the substring test can decide for this body (see body_may_name).
+bool foldable(std::string_view body) {
+  return body.find("```") == std::string_view::npos && is_valid_utf8(body);
+}
+std::string fold(std::string_view body) { return replace_all(lower_unicode(body), " ", "_"); }
+}  // namespace
+
 bool body_may_name(std::string_view body, std::string_view entity_id) {
   // An entity's name is a piece of one line of the body, and its id is that piece
   // lower-cased code point by code point with spaces made underscores, so the id is a
@@ -42,9 +50,17 @@ bool body_may_name(std::string_view body, std::string_view entity_id) {
   // the test cannot decide and the body is parsed.
   if (entity_id.empty()) return false;
   if (body.find("[[") == std::string_view::npos) return false;
-  if (body.find("```") != std::string_view::npos || !is_valid_utf8(body)) return true;
-  std::string folded = replace_all(lower_unicode(body), " ", "_");
-  return folded.find(entity_id) != std::string::npos;
+  if (!foldable(body)) return true;
+  return fold(body).find(entity_id) != std::string::npos;
+}
+
+bool body_may_name_any(std::string_view body, const std::unordered_set<std::string>& ids) {
+  if (body.find("[[") == std::string_view::npos) return false;
+  if (!foldable(body)) return true;
+  std::string folded = fold(body);
+  for (const std::string& id : ids)
+    if (!id.empty() && folded.find(id) != std::string::npos) return true;
+  return false;
 }
 
 ojson EntityCommit::to_json() const {
@@ -65,18 +81,21 @@ ojson FieldChange::to_json() const {
   return j;
 }
 
-EntityCommitIndex build_entity_commit_index(std::span<const CommitRecord> log) {
+EntityCommitIndex build_entity_commit_index(std::span<const CommitRecord> log,
+                                            const std::unordered_set<std::string>* only) {
   EntityCommitIndex index;
   size_t n = std::min(log.size(), static_cast<size_t>(kHistoryCommits));
   for (size_t i = 0; i < n; ++i) {
     const CommitRecord& c = log[i];
     if (blank(c.body) || c.body.find("[[") == std::string::npos) continue;
+    if (only && !body_may_name_any(c.body, *only)) continue;
     ZMDDocument doc;
     if (!parse_body(c.body, &doc)) continue;
     EntityCommit rec{short_id(c), author_of(c), c.time, c.subject};
     std::vector<std::string> seen;  // two names may share an id; one record per id
     for (const auto& [name, entity] : doc.entities) {
       std::string id = entity.id();
+      if (only && !only->count(id)) continue;
       if (std::find(seen.begin(), seen.end(), id) != seen.end()) continue;
       seen.push_back(id);
       index[id].push_back(rec);
@@ -147,17 +166,32 @@ ojson field_history_json(const std::string& entity_id,
   return out;
 }
 
+namespace {
+std::string text_of(const ojson& obj, const char* key) {
+  auto it = obj.find(key);
+  return it != obj.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+bool is_move_node(const ojson& node) {
+  return node.is_object() && text_of(node, "layer") == "knowing" &&
+         text_of(node, "type") != "concept";
+}
+}  // namespace
+
+std::unordered_set<std::string> worldline_moves(const ojson& graph) {
+  std::unordered_set<std::string> moves;
+  if (auto it = graph.find("nodes"); it != graph.end() && it->is_array())
+    for (const ojson& node : *it)
+      if (is_move_node(node)) moves.insert(text_of(node, "id"));
+  return moves;
+}
+
 ojson worldline(const ojson& graph, const EntityCommitIndex& index) {
-  auto text = [](const ojson& obj, const char* key) -> std::string {
-    auto it = obj.find(key);
-    return it != obj.end() && it->is_string() ? it->get<std::string>() : std::string();
-  };
+  auto text = text_of;
   std::unordered_set<std::string> moves;
   ojson nodes = ojson::array();
   if (auto it = graph.find("nodes"); it != graph.end() && it->is_array()) {
     for (const ojson& node : *it) {
-      if (!node.is_object()) continue;
-      if (text(node, "layer") != "knowing" || text(node, "type") == "concept") continue;
+      if (!is_move_node(node)) continue;
       std::string id = text(node, "id");
       moves.insert(id);
       ojson copy = node;

@@ -11,6 +11,7 @@
 #include <span>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "core/memory_repository.h"
@@ -34,8 +35,10 @@ struct EntityCommit {
 // Entity id → the commits whose body names it, newest first (the last is the oldest).
 using EntityCommitIndex = std::unordered_map<std::string, std::vector<EntityCommit>>;
 
-// One pass over the log: every non-blank body is parsed once.
-EntityCommitIndex build_entity_commit_index(std::span<const CommitRecord> log);
+// One pass over the log: every non-blank body is parsed once. With `only`, just those ids
+// are indexed and bodies that cannot name any of them are not parsed.
+EntityCommitIndex build_entity_commit_index(
+    std::span<const CommitRecord> log, const std::unordered_set<std::string>* only = nullptr);
 
 // The commits naming one entity (by id), newest first. Parses only candidate bodies.
 std::vector<EntityCommit> entity_commits(std::span<const CommitRecord> log,
@@ -60,8 +63,13 @@ ojson field_history_json(const std::string& entity_id,
 // first wrote each, with the reasoning edges between moves. Concepts and subject-layer
 // grounding roots are left out, and so are edges touching them.
 ojson worldline(const ojson& reasoning_graph, const EntityCommitIndex& index);
+// The ids of the graph's moves (knowing layer, not concepts): all the worldline needs of
+// the entity-commit index.
+std::unordered_set<std::string> worldline_moves(const ojson& reasoning_graph);
 
 // True when `body` may name the entity `entity_id` (never false for a body that does).
 bool body_may_name(std::string_view body, std::string_view entity_id);
+// The same test for a batch of ids: the body is folded once.
+bool body_may_name_any(std::string_view body, const std::unordered_set<std::string>& ids);
 
 }  // namespace zephol::legacy

@@ -119,6 +119,13 @@ TEST(Worldline, PlacesMovesOnTheTimeLineAndDropsGroundingRoots) {
                  {{"source", "which_db"}, {"target", "flow"}, {"role", "derived-from"}}}},
       {"meta", {{"op", "reasoning_dag"}, {"latency_ms", 1.5}, {"nodes", 5}, {"edges", 3}}}};
 
+  // Indexing only the moves gives the same lists for them.
+  std::unordered_set<std::string> moves = worldline_moves(graph);
+  EXPECT_EQ(moves, (std::unordered_set<std::string>{"seed_idea", "use_sqlite", "which_db"}));
+  EntityCommitIndex only = build_entity_commit_index(repo.log(kHistoryCommits), &moves);
+  EXPECT_EQ(only.size(), 2u);
+  for (const auto& [id, list] : only) EXPECT_EQ(list.size(), index.at(id).size()) << id;
+
   ojson w = worldline(graph, index);
   ASSERT_EQ(w["nodes"].size(), 3u);
   EXPECT_EQ(w["nodes"][0]["id"], "use_sqlite");
