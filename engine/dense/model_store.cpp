@@ -28,13 +28,15 @@ const std::vector<ModelSource>& known_sources() {
        "e8f8c211226b894fcb81acc59f3b34ba3efd5f42",
        {"config.json", "sentencepiece.bpe.model", "model.safetensors"},
        {"sentence_bert_config.json"},
-       {"", "", false, 0}},
+       {"", "", false, 0},
+       {{"model.safetensors", "eaa086f0ffee582aeb45b36e34cdd1fe2d6de2bef61f8a559a1bbc9bd955917b"}}},
       // The e5 models are trained with these prefixes and compared after normalising.
       {kMaxRecallModel,
        "3d7cfbdacd47fdda877c5cd8a79fbcc4f2a574f3",
        {"config.json", "sentencepiece.bpe.model", "model.safetensors"},
        {"sentence_bert_config.json"},
-       {"query: ", "passage: ", true, 0}},
+       {"query: ", "passage: ", true, 0},
+       {}},
   };
   return sources;
 }
@@ -350,6 +352,12 @@ void fetch_model_files(const ModelSource& source, const std::filesystem::path& f
     if (!remote.count(name))
       throw Error("the model hub's revision " + source.revision + " of " + source.repo +
                   " has no file " + name);
+  for (const auto& [name, sha] : source.pinned_sha256) {
+    auto it = remote.find(name);
+    if (it != remote.end() && it->second.sha256 != sha)
+      throw Error("the model hub lists " + source.repo + "/" + name +
+                  " with another checksum than the pinned one; refusing to download it");
+  }
   // Optional files first: once the required ones are all present nothing is fetched again.
   for (const auto& name : missing(source.optional_files)) {
     auto it = remote.find(name);

@@ -5,7 +5,7 @@
 //
 // Downloads are pinned to one revision (a commit id of the model's repository). The hub's
 // listing of that revision gives every file's size and digest (SHA-256 for large files,
-// the git blob id for small ones); a file is fetched into "<name>.part", resumed from
+// the git blob id for small ones), and digests recorded here in advance must agree; a file is fetched into "<name>.part", resumed from
 // there after an interruption, checked against its size and digest and only then renamed
 // into place, so the cache never holds a partial or unverified file. Only the fixed files
 // of the model (JSON configs, the sentencepiece model, safetensors weights) are fetched;
@@ -14,6 +14,7 @@
 #pragma once
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,8 @@ struct ModelSource {
   std::vector<std::string> required_files;
   std::vector<std::string> optional_files;  // fetched when the revision has them
   EncodingOptions options;
+  // SHA-256 digests known in advance (file -> hex); a hub listing that disagrees is refused.
+  std::map<std::string, std::string> pinned_sha256;
 };
 
 // The known models; nullptr for any other name.

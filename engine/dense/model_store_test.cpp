@@ -113,8 +113,8 @@ class FakeHub {
 class ModelDownload : public TinyModels {
  protected:
   void SetUp() override {
-    hub_ = std::make_unique<FakeHub>(dir_->path() / "bert");
-    hub_->set_revision(find_model_source(kDefaultModel)->revision);
+    hub_ = std::make_unique<FakeHub>(dir_->path() / "xlmr");
+    hub_->set_revision(find_model_source(kMaxRecallModel)->revision);
     ::unsetenv("ZEPHOL_MODEL_DIR");
     ::setenv("XDG_CACHE_HOME", cache_.path().c_str(), 1);
     ::setenv("ZEPHOL_MODEL_HUB_URL", hub_->url().c_str(), 1);
@@ -124,14 +124,14 @@ class ModelDownload : public TinyModels {
     ::unsetenv("ZEPHOL_MODEL_HUB_URL");
   }
   stdfs::path folder() const {
-    return cache_.path() / "zephol" / "models" / kDefaultModel / find_model_source(kDefaultModel)->revision;
+    return cache_.path() / "zephol" / "models" / kMaxRecallModel / find_model_source(kMaxRecallModel)->revision;
   }
-  std::unique_ptr<EmbeddingModel> load() {
-    return EmbeddingModel::load(kDefaultModel, [this](const std::string& line) { progress_.push_back(line); });
+  std::unique_ptr<EmbeddingModel> load(const char* name = kMaxRecallModel) {
+    return EmbeddingModel::load(name, [this](const std::string& line) { progress_.push_back(line); });
   }
-  std::string load_error() {
+  std::string load_error(const char* name = kMaxRecallModel) {
     try {
-      load();
+      load(name);
     } catch (const Error& e) {
       return e.what();
     }
@@ -145,13 +145,13 @@ class ModelDownload : public TinyModels {
 
 TEST_F(ModelDownload, FetchesVerifiesAndThenLoadsFromTheCache) {
   auto model = load();
-  EXPECT_EQ(model->encode({"Hello world"}), TinyModels::load("bert")->encode({"Hello world"}));
-  for (const char* f : {"config.json", "sentence_bert_config.json", "sentencepiece.bpe.model", "model.safetensors"})
-    EXPECT_EQ(read_file(folder() / f), read_file(dir_->path() / "bert" / f)) << f;
+  EXPECT_EQ(model->encode({"Hello world"}), TinyModels::load("xlmr")->encode({"Hello world"}));
+  for (const char* f : {"config.json", "sentencepiece.bpe.model", "model.safetensors"})
+    EXPECT_EQ(read_file(folder() / f), read_file(dir_->path() / "xlmr" / f)) << f;
   for (auto& entry : stdfs::directory_iterator(folder()))
     EXPECT_FALSE(entry.path().string().ends_with(".part")) << entry.path();
   bool reported = false;
-  for (auto& line : progress_) reported |= line.find("downloading " + std::string(kDefaultModel) + "/model.safetensors: 100%") == 0;
+  for (auto& line : progress_) reported |= line.find("downloading " + std::string(kMaxRecallModel) + "/model.safetensors: 100%") == 0;
   EXPECT_TRUE(reported);
 
   const int requests = hub_->requests();
@@ -175,8 +175,8 @@ TEST_F(ModelDownload, InterruptedDownloadResumesWhereItStopped) {
 
   auto model = load();
   EXPECT_EQ(hub_->ranges(), std::vector<std::string>{"model.safetensors bytes=" + std::to_string(have) + "-"});
-  EXPECT_EQ(read_file(folder() / "model.safetensors"), read_file(dir_->path() / "bert" / "model.safetensors"));
-  EXPECT_EQ(model->encode({"Hello world"}), TinyModels::load("bert")->encode({"Hello world"}));
+  EXPECT_EQ(read_file(folder() / "model.safetensors"), read_file(dir_->path() / "xlmr" / "model.safetensors"));
+  EXPECT_EQ(model->encode({"Hello world"}), TinyModels::load("xlmr")->encode({"Hello world"}));
 }
 
 TEST_F(ModelDownload, CorruptDownloadIsDiscardedNotStored) {
@@ -193,7 +193,7 @@ TEST_F(ModelDownload, CorruptDownloadIsDiscardedNotStored) {
 TEST_F(ModelDownload, HubFailuresGiveClearErrors) {
   hub_->set_revision("0123abcd");
   EXPECT_NE(load_error().find("has no revision"), std::string::npos) << load_error();
-  hub_->set_revision(find_model_source(kDefaultModel)->revision);
+  hub_->set_revision(find_model_source(kMaxRecallModel)->revision);
 
   hub_->drop_from_listing("model.safetensors");
   EXPECT_NE(load_error().find("has no file model.safetensors"), std::string::npos) << load_error();
@@ -201,6 +201,17 @@ TEST_F(ModelDownload, HubFailuresGiveClearErrors) {
   ::setenv("ZEPHOL_MODEL_HUB_URL", "http://127.0.0.1:9", 1);  // nothing listens on the discard port
   EXPECT_NE(load_error().find("cannot reach the model hub"), std::string::npos) << load_error();
   EXPECT_FALSE(stdfs::exists(folder() / "model.safetensors"));
+}
+
+// The standard model's weights are pinned by digest: weights the hub lists with any other
+// digest (here the tiny model's) are not even fetched.
+TEST_F(ModelDownload, WeightsThatDifferFromThePinnedDigestAreRefused) {
+  hub_->set_revision(find_model_source(kDefaultModel)->revision);
+  EXPECT_NE(load_error(kDefaultModel).find("another checksum than the pinned one"), std::string::npos)
+      << load_error(kDefaultModel);
+  const auto minilm = cache_.path() / "zephol" / "models" / kDefaultModel;
+  EXPECT_FALSE(stdfs::exists(minilm / find_model_source(kDefaultModel)->revision / "model.safetensors"));
+  EXPECT_FALSE(stdfs::exists(minilm / find_model_source(kDefaultModel)->revision / "model.safetensors.part"));
 }
 
 }  // namespace
