@@ -92,12 +92,11 @@ Options parse_args(int argc, char** argv) {
   return o;
 }
 
-// Ends the wait of main() on SIGINT/SIGTERM/SIGHUP, or the window's loop.
+// Ends the wait of main() on SIGINT/SIGTERM/SIGHUP when there is no window.
 struct Quit {
   std::mutex mu;
   std::condition_variable cv;
-  bool requested = false;
-  Window* window = nullptr;  // guarded by mu
+  bool requested = false;  // guarded by mu
 };
 
 }  // namespace
@@ -185,26 +184,25 @@ int main(int argc, char** argv) {
   sidecar.prewarm();
 
   Quit quit;
+  if (window) {
+    // The window's loop takes the signals itself.
+    pthread_sigmask(SIG_UNBLOCK, &signals, nullptr);
+    window->run(host.url(), host.origin());
+    listener.reset();
+    host.stop();
+    return 0;
+  }
   std::thread([&quit, signals] {
     int sig = 0;
     sigwait(&signals, &sig);
     std::lock_guard<std::mutex> guard(quit.mu);
     quit.requested = true;
-    if (quit.window) quit.window->quit();
     quit.cv.notify_all();
   }).detach();
 
-  if (window) {
-    {
-      std::lock_guard<std::mutex> guard(quit.mu);
-      quit.window = window.get();
-    }
-    window->run(host.url(), host.origin());
-    std::lock_guard<std::mutex> guard(quit.mu);
-    quit.window = nullptr;
-  } else {
-    if (!options.no_window && !open_with_default_handler(host.url()))
-      log_line("open this address in a browser: " + host.url());
+  if (!options.no_window && !open_with_default_handler(host.url()))
+    log_line("open this address in a browser: " + host.url());
+  {
     std::unique_lock<std::mutex> guard(quit.mu);
     quit.cv.wait(guard, [&] { return quit.requested; });
   }

@@ -13,15 +13,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Logs its arguments; "mcp add" fails when the file add.fail exists; "mcp list" prints
+// Uses shell built-ins only (PATH holds nothing else). Logs its arguments; "mcp add" fails when the file add.fail exists; "mcp list" prints
 // list.out; "mcp remove" fails when remove.fail exists.
 constexpr const char* kFakeCli = R"SH(#!/bin/sh
-dir=$(dirname "$0")
-name=$(basename "$0")
+dir=${0%/*}
+name=${0##*/}
 echo "$name $*" >> "$dir/calls.log"
 case "$2" in
   add) if [ -e "$dir/add.fail" ]; then echo "add went wrong" >&2; exit 1; fi ;;
-  list) cat "$dir/list.out" 2>/dev/null ;;
+  list) if [ -e "$dir/list.out" ]; then while IFS= read -r l; do echo "$l"; done < "$dir/list.out"; fi ;;
   remove) if [ -e "$dir/remove.fail" ]; then exit 1; fi ;;
 esac
 exit 0

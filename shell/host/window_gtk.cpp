@@ -1,8 +1,10 @@
 // The native window on WebKitGTK. All GTK calls happen on the thread that runs run();
 // the thread-safe entry points hop onto it through the default main context.
+#include <glib-unix.h>
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <csignal>
 #include <future>
 #include <string>
 
@@ -70,6 +72,12 @@ class GtkWebWindow : public Window {
     gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
     g_signal_connect(window_, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer) { gtk_main_quit(); }),
                      nullptr);
+    // SIGINT, SIGTERM and SIGHUP close the window like its close button.
+    for (int sig : {SIGINT, SIGTERM, SIGHUP})
+      g_unix_signal_add(sig, +[](gpointer) -> gboolean {
+        if (gtk_main_level() > 0) gtk_main_quit();
+        return G_SOURCE_CONTINUE;
+      }, nullptr);
     webkit_web_view_load_uri(view_, url.c_str());
     gtk_widget_show_all(window_);
     gtk_main();
