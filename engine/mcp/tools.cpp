@@ -2,8 +2,6 @@
 
 namespace zephol::mcp {
 
-ojson tool_catalogue() { return ojson::array(); }
-
 std::string call_tool(ToolCall& call) { return "[ERROR] Unknown tool: " + call.name; }
 
 }  // namespace zephol::mcp
