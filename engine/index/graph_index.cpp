@@ -8,27 +8,36 @@
 namespace zephol {
 namespace {
 
-// The entity id rule, skipping the Unicode case mapping for text that is already an id
-// made of ASCII (the common case on every hot path).
+// The entity id rule, with the Unicode case mapping skipped for ASCII text (the common
+// case on every hot path), where it is plain ASCII lower-casing.
 std::string normalize_id(std::string_view s) {
-  bool plain = true;
-  for (unsigned char c : s) {
-    if (c >= 0x80 || c == ' ' || (c >= 'A' && c <= 'Z')) {
-      plain = false;
-      break;
+  std::string out(s);
+  for (char& ch : out) {
+    auto c = static_cast<unsigned char>(ch);
+    if (c >= 0x80) return entity_id(s);
+    if (c >= 'A' && c <= 'Z') {
+      ch = static_cast<char>(c - 'A' + 'a');
+    } else if (c == ' ') {
+      ch = '_';
     }
   }
-  if (plain) return std::string(s);
-  return entity_id(s);
+  return out;
 }
 
-std::string triple_key(const std::string& a, const std::string& b, const std::string& c) {
-  std::string k;
-  k.reserve(a.size() + b.size() + c.size() + 2);
-  k.append(a).push_back('\x1f');
-  k.append(b).push_back('\x1f');
-  k.append(c);
-  return k;
+// Lower-casing with the Unicode case mapping only for text that needs it.
+std::string lower_fast(std::string_view s) {
+  for (unsigned char c : s) {
+    if (c >= 0x80) return lower_unicode(s);
+  }
+  return lower_ascii(s);
+}
+
+uint64_t triple_hash(const std::string& a, const std::string& b, const std::string& c) {
+  std::hash<std::string> h;
+  uint64_t x = h(a);
+  x ^= h(b) + 0x9e3779b97f4a7c15ULL + (x << 6) + (x >> 2);
+  x ^= h(c) + 0x9e3779b97f4a7c15ULL + (x << 6) + (x >> 2);
+  return x;
 }
 
 template <class V>
@@ -56,7 +65,7 @@ void GraphIndex::build() {
   ids_.reserve(doc_->entities.size());
   by_id_.reserve(doc_->entities.size());
   for (const auto& [name, entity] : doc_->entities) {
-    std::string id = entity.id();
+    std::string id = normalize_id(entity.name);
     auto [it, inserted] = by_id_.try_emplace(id, &entity);
     if (inserted) {
       ids_.push_back(std::move(id));
@@ -65,19 +74,32 @@ void GraphIndex::build() {
     }
   }
 
-  std::unordered_set<std::string> seen_dag;
-  std::unordered_set<std::string> seen_subject;
+  const size_t edges = doc_->edges.size();
+  // Hashes of the triples indexed so far; a hash already seen is confirmed against the
+  // stored list, so a collision never drops an edge.
+  std::unordered_set<uint64_t> seen_dag;
+  std::unordered_set<uint64_t> seen_subject;
+  seen_dag.reserve(edges);
+  seen_subject.reserve(edges);
+  parents_.reserve(ids_.size());
+  children_.reserve(ids_.size());
+  neighbors_.reserve(ids_.size());
   auto add_dag = [&](const std::string& child, const std::string& parent, const std::string& role) {
     if (child == parent) return;
-    if (!seen_dag.insert(triple_key(child, parent, role)).second) return;
-    parents_[child].push_back({role, parent});
+    std::vector<RoleLink>& list = parents_[child];
+    if (!seen_dag.insert(triple_hash(child, parent, role)).second) {
+      for (const RoleLink& l : list) {
+        if (l.other == parent && l.role == role) return;
+      }
+    }
+    list.push_back({role, parent});
     children_[parent].push_back({role, child});
   };
 
   for (const ZMDEdge& edge : doc_->edges) {
-    std::string s = entity_id(edge.source);
-    std::string t = entity_id(edge.target);
-    std::string role = lower_unicode(trim(edge.label));
+    std::string s = normalize_id(edge.source);
+    std::string t = normalize_id(edge.target);
+    std::string role = lower_fast(trim(edge.label));
     if (is_dag_role(role)) {
       if (role == "supports" || role == "raises") {
         add_dag(t, s, role);
@@ -90,8 +112,15 @@ void GraphIndex::build() {
       continue;
     }
     if (s == t) continue;
-    if (!seen_subject.insert(triple_key(s, t, role)).second) continue;
-    neighbors_[s].push_back({role, t, "out"});
+    std::vector<NeighborLink>& out = neighbors_[s];
+    if (!seen_subject.insert(triple_hash(s, t, role)).second) {
+      bool known = false;
+      for (const NeighborLink& l : out) {
+        if (l.other == t && l.label == role && l.direction == "out") known = true;
+      }
+      if (known) continue;
+    }
+    out.push_back({role, t, "out"});
     neighbors_[t].push_back({role, s, "in"});
   }
 }

@@ -76,6 +76,47 @@ std::string fields_json(const ZMDEntity& e) {
   return dump_compact(obj);
 }
 
+// Reads a flat JSON object of string values, as fields_json is written, into `out`.
+// Returns false for anything else (the caller then uses the full JSON reader).
+bool read_flat_object(std::string_view s, OrderedMap<std::string>& out) {
+  size_t i = 0;
+  auto skip_ws = [&] {
+    while (i < s.size() && (s[i] == ' ' || s[i] == '\n' || s[i] == '\t' || s[i] == '\r')) ++i;
+  };
+  auto read_string = [&](std::string& v) {
+    if (i >= s.size() || s[i] != '"') return false;
+    ++i;
+    for (;;) {
+      if (i >= s.size()) return false;
+      char c = s[i++];
+      if (c == '"') return true;
+      if (c == '\\') return false;  // escapes: leave them to the full reader
+      v.push_back(c);
+    }
+  };
+  skip_ws();
+  if (i >= s.size() || s[i++] != '{') return false;
+  skip_ws();
+  if (i < s.size() && s[i] == '}') return ++i, skip_ws(), i == s.size();
+  for (;;) {
+    std::string key, value;
+    skip_ws();
+    if (!read_string(key)) return false;
+    skip_ws();
+    if (i >= s.size() || s[i++] != ':') return false;
+    skip_ws();
+    if (!read_string(value)) return false;
+    out.insert_or_assign(std::move(key), std::move(value));
+    skip_ws();
+    if (i >= s.size()) return false;
+    char c = s[i++];
+    if (c == '}') break;
+    if (c != ',') return false;
+  }
+  skip_ws();
+  return i == s.size();
+}
+
 // Vectors are stored as consecutive little-endian IEEE 754 32-bit floats.
 std::string encode_vector(const std::vector<float>& v) {
   std::string out(v.size() * 4, '\0');
@@ -172,7 +213,16 @@ void ZepholPack::create_schema(const ManifestEntries& manifest) {
 }
 
 std::unique_ptr<ZepholPack> ZepholPack::open(const std::string& path) {
-  std::unique_ptr<ZepholPack> pack(new ZepholPack(path, sqlite::Database::open(path)));
+  return open_with(path, sqlite::Database::open(path));
+}
+
+std::unique_ptr<ZepholPack> ZepholPack::open_untrusted(const std::string& path) {
+  return open_with(path, sqlite::Database::open_untrusted(path));
+}
+
+std::unique_ptr<ZepholPack> ZepholPack::open_with(const std::string& path,
+                                                  std::unique_ptr<sqlite::Database> db) {
+  std::unique_ptr<ZepholPack> pack(new ZepholPack(path, std::move(db)));
   std::lock_guard lock(pack->mu_);
   // A file that is no database fails here, with SQLite's message.
   pack->db_->prepare("SELECT count(*) FROM sqlite_master").run();
@@ -326,6 +376,11 @@ ZMDDocument ZepholPack::to_document() {
   std::lock_guard lock(mu_);
   sqlite::Database& d = db();
   ZMDDocument doc;
+  sqlite::ReadTransaction read(d);
+  {
+    sqlite::Statement count = d.prepare("SELECT count(*) FROM entities");
+    if (count.step()) doc.entities.reserve(static_cast<size_t>(count.int64(0)));
+  }
   sqlite::Statement rows =
       d.prepare("SELECT label, type, sigil, refs, fields_json FROM entities");
   while (rows.step()) {
@@ -334,8 +389,10 @@ ZMDDocument ZepholPack::to_document() {
     e.type = rows.is_null(1) ? "entity" : rows.text(1);
     if (!rows.is_null(2)) e.sigil = rows.text(2);
     e.references = rows.is_null(3) ? 0 : rows.int64(3);
-    if (!rows.is_null(4)) {
-      ojson fields = ojson::parse(rows.text(4), nullptr, /*allow_exceptions=*/false);
+    std::string text = rows.is_null(4) ? std::string() : rows.text(4);
+    if (!text.empty() && !read_flat_object(text, e.fields)) {
+      e.fields.clear();
+      ojson fields = ojson::parse(text, nullptr, /*allow_exceptions=*/false);
       if (fields.is_object()) {
         for (const auto& [key, value] : fields.items()) {
           e.fields.insert_or_assign(key, value.is_string() ? value.get<std::string>()
@@ -372,6 +429,7 @@ std::string ZepholPack::label_of(const std::string& id) {
 
 std::vector<PackHit> ZepholPack::find(std::string_view query, int k) {
   std::lock_guard lock(mu_);
+  sqlite::ReadTransaction read(db());
   return find_locked(query, k);
 }
 
@@ -396,6 +454,7 @@ std::vector<PackHit> ZepholPack::find_locked(std::string_view query, int k) {
 
 std::vector<PackHit> ZepholPack::find_sparse(const TermWeights& query, int k) {
   std::lock_guard lock(mu_);
+  sqlite::ReadTransaction read(db());
   return find_sparse_locked(query, k);
 }
 
@@ -444,6 +503,7 @@ void ZepholPack::load_vectors_locked() {
 std::vector<PackHit> ZepholPack::find_dense(const std::vector<float>& query, int k,
                                             double floor) {
   std::lock_guard lock(mu_);
+  sqlite::ReadTransaction read(db());
   return find_dense_locked(query, k, floor);
 }
 
@@ -476,6 +536,7 @@ std::vector<PackHit> ZepholPack::find_dense_locked(const std::vector<float>& que
 
 std::vector<std::string> ZepholPack::phrase_hits(std::string_view query, int k) {
   std::lock_guard lock(mu_);
+  sqlite::ReadTransaction read(db());
   return phrase_hits_locked(query, k);
 }
 
@@ -522,6 +583,7 @@ std::vector<PackHit> ZepholPack::find_hybrid(std::string_view query, const Spars
   if (semantic && dense) dense_query = dense->encode_one(std::string(query));
 
   std::lock_guard lock(mu_);
+  sqlite::ReadTransaction read(db());
   const int pool = k * options.pool;
   std::vector<PackHit> lists[3];
   lists[0] = find_locked(query, pool);

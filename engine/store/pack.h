@@ -74,6 +74,9 @@ class ZepholPack {
                                             const ManifestEntries& manifest = {});
   // Opens a file (an absent file is created empty, as SQLite does).
   static std::unique_ptr<ZepholPack> open(const std::string& path);
+  // Opens a pack file received from someone else: read-only, never created, defensive
+  // (Database::open_untrusted). Writes through it fail.
+  static std::unique_ptr<ZepholPack> open_untrusted(const std::string& path);
 
   ~ZepholPack();
   ZepholPack(const ZepholPack&) = delete;
@@ -119,6 +122,8 @@ class ZepholPack {
 
  private:
   ZepholPack(std::string path, std::unique_ptr<sqlite::Database> db);
+  static std::unique_ptr<ZepholPack> open_with(const std::string& path,
+                                               std::unique_ptr<sqlite::Database> db);
   sqlite::Database& db();
   void detect_fts();
   void create_schema(const ManifestEntries& manifest);

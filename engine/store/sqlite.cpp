@@ -118,6 +118,31 @@ std::unique_ptr<Database> Database::open(const std::string& path) {
   }
   sqlite3_extended_result_codes(db, 0);
   sqlite3_busy_timeout(db, 5000);
+  // A larger page cache and memory-mapped reads keep repeated searches off the read path.
+  sqlite3_exec(db, "PRAGMA cache_size = -32768; PRAGMA mmap_size = 268435456;", nullptr, nullptr,
+               nullptr);
+  return std::unique_ptr<Database>(new Database(db));
+}
+
+std::unique_ptr<Database> Database::open_untrusted(const std::string& path) {
+  sqlite3* db = nullptr;
+  // Read-only and without CREATE: a missing path fails instead of leaving a new file.
+  int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_FULLMUTEX,
+                           nullptr);
+  if (rc != SQLITE_OK) {
+    std::string message = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+    sqlite3_close_v2(db);
+    throw Error(message);
+  }
+  sqlite3_extended_result_codes(db, 0);
+  sqlite3_busy_timeout(db, 5000);
+  // A file from someone else: its schema may not run functions with side effects, and
+  // nothing may alter the file through shadow tables or the schema.
+  sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+  sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+  sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
+  sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_VIEW, 0, nullptr);
+  sqlite3_limit(db, SQLITE_LIMIT_LENGTH, 64 * 1024 * 1024);
   return std::unique_ptr<Database>(new Database(db));
 }
 
@@ -163,6 +188,27 @@ bool Database::has_table(std::string_view name, std::string_view schema) {
   Statement stmt = prepare(sql);
   stmt.bind(1, name);
   return stmt.step();
+}
+
+bool Database::in_transaction() const { return sqlite3_get_autocommit(db_) == 0; }
+
+ReadTransaction::ReadTransaction(Database& db) : db_(db) {
+  if (!db_.in_transaction()) {
+    db_.cached("BEGIN").run();
+    active_ = true;
+  }
+}
+
+ReadTransaction::~ReadTransaction() {
+  if (!active_) return;
+  try {
+    db_.cached("COMMIT").run();
+  } catch (...) {
+    try {
+      db_.exec("ROLLBACK");
+    } catch (...) {
+    }
+  }
 }
 
 Transaction::Transaction(Database& db) : db_(db) { db_.exec("BEGIN"); }

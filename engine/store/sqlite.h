@@ -60,6 +60,9 @@ class Database {
  public:
   // Opens (or creates) the database file. Fails with SQLite's message.
   static std::unique_ptr<Database> open(const std::string& path);
+  // Opens an existing file from outside (a received pack) read-only, never creating it,
+  // in defensive mode with an untrusted schema and bounded value sizes.
+  static std::unique_ptr<Database> open_untrusted(const std::string& path);
   ~Database();
   Database(const Database&) = delete;
   Database& operator=(const Database&) = delete;
@@ -74,11 +77,27 @@ class Database {
 
   // True when sqlite_master (of `schema`) holds a table or virtual table with this name.
   bool has_table(std::string_view name, std::string_view schema = "main");
+  // True while a transaction is open on this connection.
+  bool in_transaction() const;
 
  private:
   explicit Database(sqlite3* db) : db_(db) {}
   sqlite3* db_;
   std::unordered_map<const char*, std::unique_ptr<Statement>> cache_;
+};
+
+// Holds one read transaction across several queries, so that the file lock is taken once
+// rather than once per statement. Ends with COMMIT (or ROLLBACK when unwinding).
+class ReadTransaction {
+ public:
+  explicit ReadTransaction(Database& db);
+  ~ReadTransaction();
+  ReadTransaction(const ReadTransaction&) = delete;
+  ReadTransaction& operator=(const ReadTransaction&) = delete;
+
+ private:
+  Database& db_;
+  bool active_ = false;
 };
 
 // Groups writes: BEGIN on construction, ROLLBACK on destruction unless commit() ran.
