@@ -1,0 +1,16 @@
+// The agent commit path: `commit` and `rename` with their gates. Accepted commits go to
+// the space's AI inbox (_mcp/inbox.md, ZCP-Agent "ai"); gated ones are filed to the
+// proposal queue and answered "[GATED:...]".
+#pragma once
+
+#include <string>
+
+#include "mcp/session.h"
+#include "util/json.h"
+
+namespace zephol::mcp {
+
+std::string run_commit(const ojson& args, const std::string& space_id, Session& session);
+std::string run_rename(const ojson& args, const std::string& space_id, Session& session);
+
+}  // namespace zephol::mcp

@@ -1,0 +1,21 @@
+// The read tools (recall, find, recall_facts, recall_why, recall_open, recall_conflicts,
+// expand, query, resolve): a retriever over the space's head documents and a briefing.
+#pragma once
+
+#include <string>
+
+#include "mcp/session.h"
+#include "util/json.h"
+
+namespace zephol::mcp {
+
+bool is_read_tool(const std::string& name);
+
+// Answers one read tool for `space_id`. Throws on failure (the dispatcher words it).
+std::string run_read_tool(const std::string& name, const ojson& args, const std::string& space_id,
+                          Session& session);
+
+// The number of entities of the space's merged graph (a retriever is built for it).
+size_t entity_count(const std::string& space_id, Session& session);
+
+}  // namespace zephol::mcp

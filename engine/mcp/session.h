@@ -1,0 +1,42 @@
+// The state and shared helpers of one MCP session: the checked-out space (never written
+// to disk), the method registry the server calls in-process, and the conventions of tool
+// answers (error texts, name normalisation, integer arguments).
+#pragma once
+
+#include <exception>
+#include <optional>
+#include <string>
+
+#include "bridge/registry.h"
+#include "util/json.h"
+
+namespace zephol::mcp {
+
+class Session {
+ public:
+  Session();
+  const std::optional<std::string>& checked_out() const { return checked_out_; }
+  void check_out(const std::string& space_id) { checked_out_ = space_id; }
+  // The method layer (identity.whoami, space.status, crystallization.propose).
+  const Registry& methods() const { return methods_; }
+
+ private:
+  std::optional<std::string> checked_out_;
+  Registry methods_;
+};
+
+// Lower-cases and turns every space into "_"; nothing else changes.
+std::string norm(const std::string& name);
+
+// The integer value of an argument (a number, or a text holding one); `fallback` when
+// absent or null. Throws std::invalid_argument for anything else.
+long long int_arg(const ojson& args, const char* key, long long fallback);
+// A text argument; `fallback` when absent or null.
+std::string text_arg(const ojson& args, const char* key, const std::string& fallback = "");
+
+// "[ERROR] <message>" for a missing space or file, else "[ERROR] <kind>: <message>".
+std::string error_text(const std::exception& e);
+// The kind name of a failure, as error texts show it.
+std::string failure_kind(const std::exception& e);
+
+}  // namespace zephol::mcp
