@@ -113,6 +113,8 @@ void run_method(benchmark::State& state, const char* method, ojson params) {
   state.counters["result_bytes"] = static_cast<double>(size);
 }
 
+// The floor under every method here: one log read of a single commit.
+void BM_SpaceLog1(benchmark::State& s) { run_method(s, "space.log", {{"limit", 1}}); }
 void BM_SpaceStatus(benchmark::State& s) { run_method(s, "space.status", ojson::object()); }
 void BM_FieldHistory_Frequent(benchmark::State& s) {
   run_method(s, "graph.field_history", {{"entity", "Pricing V2"}});
@@ -130,6 +132,7 @@ void BM_Search(benchmark::State& s) {
 
 }  // namespace
 
+BENCHMARK(BM_SpaceLog1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SpaceStatus)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FieldHistory_Frequent)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FieldHistory_Rare)->Unit(benchmark::kMillisecond);
