@@ -66,22 +66,25 @@ double similarity_ratio(const std::string& a8, const std::string& b8) {
          static_cast<double>(total);
 }
 
+std::vector<std::string> entity_keys(const std::string& id, const ZMDEntity* e) {
+  std::vector<std::string> base = {id};
+  if (e) {
+    base.push_back(norm(e->name));
+    for (const auto& alias : e->aliases) base.push_back(norm(alias));
+  }
+  std::vector<std::string> keys;
+  for (const auto& k : base) {
+    if (!k.empty()) keys.push_back(k);
+    std::string r = romanize(k);
+    if (r != k && !r.empty()) keys.push_back(r);
+  }
+  return keys;
+}
+
 NameMatcher::NameMatcher(const GraphIndex& ix) : ix_(ix) {
   std::unordered_set<std::string> seen;
   for (const auto& id : ix.entity_ids()) {
-    const ZMDEntity* e = ix.get(id);
-    std::vector<std::string> base = {id};
-    if (e) {
-      base.push_back(norm(e->name));
-      for (const auto& alias : e->aliases) base.push_back(norm(alias));
-    }
-    std::vector<std::string> keys;
-    for (const auto& k : base) {
-      keys.push_back(k);
-      std::string r = romanize(k);
-      if (r != k) keys.push_back(r);
-    }
-    for (const auto& k : keys) {
+    for (const auto& k : entity_keys(id, ix.get(id))) {
       if (k.empty() || seen.count(k)) continue;
       seen.insert(k);
       keys_.emplace_back(k, id);

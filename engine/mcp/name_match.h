@@ -15,6 +15,10 @@ namespace zephol::mcp {
 // matching defines it; 1.0 for two empty texts.
 double similarity_ratio(const std::string& a, const std::string& b);
 
+// The keys an entity is known by: its id, its normalised name and aliases, and the
+// romanisation of each of these where it differs; no empty keys.
+std::vector<std::string> entity_keys(const std::string& id, const ZMDEntity* entity);
+
 struct NameMatch {
   bool exact = false;
   std::vector<std::string> candidates;  // display names, at most five
