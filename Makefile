@@ -6,7 +6,7 @@ PRESET ?= release
 JOBS ?= $(shell nproc)
 CTEST_ARGS ?=
 
-.PHONY: all deps ui-deps ui-build build run test test-engine test-ui bench fuzz install clean engine
+.PHONY: all deps ui-deps ui-build mcp-deps build run test test-engine test-ui bench fuzz install clean engine
 
 all: build
 
@@ -21,6 +21,12 @@ ui-deps: deps
 	  fi; \
 	fi
 
+# The MCP SDK client the end-to-end tests of the MCP server drive the engine with.
+mcp-deps: deps
+	@if [ ! -f tests/mcp/node_modules/.installed ] || [ tests/mcp/package-lock.json -nt tests/mcp/node_modules/.installed ]; then \
+	  (cd tests/mcp && npm ci --no-audit --no-fund --loglevel=error) && touch tests/mcp/node_modules/.installed; \
+	fi
+
 # The interface's build output (ui/dist), embedded into desktop-shell by the CMake build.
 ui-build: ui-deps
 	@if [ -f ui/package.json ]; then cd ui && npm run --silent build; fi
@@ -28,7 +34,7 @@ ui-build: ui-deps
 $(BUILD_DIR)/build.ninja:
 	cmake --preset $(PRESET) >/dev/null
 
-build: deps ui-build $(BUILD_DIR)/build.ninja
+build: deps ui-build mcp-deps $(BUILD_DIR)/build.ninja
 	cmake --build $(BUILD_DIR) -j$(JOBS)
 
 engine: deps $(BUILD_DIR)/build.ninja
