@@ -180,6 +180,22 @@ TEST(RetrieverFind, UsesThePackAndFallsBackToTermMatch) {
   EXPECT_EQ(card_ids(hybrid.find("Pricing Other", 5))[0], "pricing_other");
 }
 
+TEST(RetrieverFind, ThesaurusEncoderReachesSynonymsEndToEnd) {
+  testing::TempDir dir;
+  auto thesaurus = std::make_shared<ThesaurusEncoder>(
+      std::vector<std::vector<std::string>>{{"price", "cost"}});
+  auto pack = std::shared_ptr<ZepholPack>(ZepholPack::create((dir.path() / "t.db").string()));
+  MaterializeOptions options;
+  options.sparse = thesaurus.get();
+  pack->materialize(parse_zmd("[[Price List]]\n>>what: monthly tiers\n[[Other]]\n"), options);
+  EXPECT_EQ(pack->manifest_get("sparse_model"), "thesaurus");
+  Retriever with(pack->hydrate(), pack, {}, thesaurus);
+  EXPECT_EQ(card_ids(with.find("cost", 5)), Ids{"price_list"});
+  // Without the encoder the full-text search finds nothing and the term match neither.
+  Retriever without(pack->hydrate(), pack);
+  EXPECT_TRUE(without.find("cost", 5).cards.empty());
+}
+
 TEST(RetrieverFind, SharedBetweenThreads) {
   testing::TempDir dir;
   auto pack = std::shared_ptr<ZepholPack>(ZepholPack::create((dir.path() / "i.db").string()));
@@ -395,6 +411,15 @@ TEST(RetrieverReasoning, EndeavorsMovesAndParts) {
                         "use_rockets>thrust_insight:derived-from", "use_rockets>which_fuel:closes"}));
   EXPECT_EQ(dump_compact(r.project_reasoning("nobody").to_dict()),
             R"({"endeavor":null,"nodes":[],"edges":[]})");
+}
+
+TEST(RetrieverReasoning, EndeavorTiesBreakByLabel) {
+  Retriever r(index_of(
+      "[[Beta]]\n>>type: project\n[[Alpha]]\n>>type: project\n"
+      "[[*Big]]\n>>part-of: [[Gamma]]\n[[Gamma]]\n>>type: project\n"));
+  Ids order;
+  for (const auto& e : r.reasoning_endeavors()) order.push_back(e.id);
+  EXPECT_EQ(order, (Ids{"gamma", "alpha", "beta"}));
 }
 
 TEST(RetrieverReasoning, DagIncludesSubjectParentsAsRoots) {

@@ -185,6 +185,25 @@ TEST(ZepholPack, HydrateRoundTripsToAnEqualIndex) {
   }
 }
 
+TEST(ZepholPack, FieldValuesRoundTripWhateverTheyHold) {
+  TempDir dir;
+  auto pack = ZepholPack::create((dir.path() / "p.db").string());
+  ZMDDocument doc;
+  ZMDEntity e;
+  e.name = "Quoting";
+  const std::vector<std::pair<std::string, std::string>> values = {
+      {"quote", "say \"hi\""},  {"slash", "a\\b"},       {"newline", "one\ntwo"},
+      {"korean", "가격 정책"},   {"tab", "a\tb"},         {"braces", "{\"x\": [1]}"},
+      {"empty", ""},             {"colon", "k: v, w"},
+  };
+  for (const auto& [k, v] : values) e.fields.insert_or_assign(k, v);
+  doc.entities.insert_or_assign(e.name, e);
+  pack->materialize(doc);
+  ZMDDocument back = pack->to_document();
+  ASSERT_EQ(back.entities.size(), 1u);
+  EXPECT_EQ(back.entities.at("Quoting").fields, e.fields);
+}
+
 TEST(ZepholPack, FullTextSearch) {
   Filled f;
   struct Case {
