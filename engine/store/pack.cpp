@@ -43,9 +43,10 @@ constexpr const char* kManifestUpsert =
 constexpr const char* kManifestGet = "SELECT value FROM manifest WHERE key = ?1";
 constexpr const char* kLabelOf = "SELECT label FROM entities WHERE id = ?1";
 constexpr const char* kEntityExists = "SELECT 1 FROM entities WHERE id = ?1";
+// `rank` is the table's bm25 score; with a LIMIT, FTS5 keeps only the best rows while it
+// scores instead of sorting every match.
 constexpr const char* kFtsMatch =
-    "SELECT id, label FROM entities_fts WHERE entities_fts MATCH ?1 "
-    "ORDER BY bm25(entities_fts)";
+    "SELECT id, label FROM entities_fts WHERE entities_fts MATCH ?1 ORDER BY rank LIMIT ?2";
 constexpr const char* kPostingsOf =
     "SELECT entity_id, weight FROM sparse_postings WHERE term = ?1";
 constexpr const char* kAnyPosting = "SELECT 1 FROM sparse_postings LIMIT 1";
@@ -439,16 +440,25 @@ std::vector<PackHit> ZepholPack::find_locked(std::string_view query, int k) {
   if (!fts_ || k <= 0) return hits;
   std::vector<std::string> tokens = tokenize(query);
   if (tokens.empty()) return hits;
-  sqlite::Statement& stmt = db_->cached(kFtsMatch);
-  stmt.bind(1, quoted(tokens, " OR "));
-  std::unordered_set<std::string> seen;
+  const std::string expr = quoted(tokens, " OR ");
   // A refill or two names with one id leave several full-text rows: list each id once.
-  while (static_cast<int>(hits.size()) < k && stmt.step()) {
-    std::string id = stmt.text(0);
-    if (!seen.insert(id).second) continue;
-    hits.push_back({std::move(id), stmt.text(1)});
+  // The first pass reads twice the rows wanted; only when duplicates ate into them does a
+  // second pass read every match.
+  for (int64_t limit : {static_cast<int64_t>(k) * 2, int64_t{-1}}) {
+    hits.clear();
+    sqlite::Statement& stmt = db_->cached(kFtsMatch);
+    stmt.bind(1, expr).bind(2, limit);
+    std::unordered_set<std::string> seen;
+    int64_t rows = 0;
+    while (static_cast<int>(hits.size()) < k && stmt.step()) {
+      ++rows;
+      std::string id = stmt.text(0);
+      if (!seen.insert(id).second) continue;
+      hits.push_back({std::move(id), stmt.text(1)});
+    }
+    stmt.reset();
+    if (static_cast<int>(hits.size()) >= k || rows < limit) break;
   }
-  stmt.reset();
   return hits;
 }
 
@@ -554,7 +564,7 @@ std::vector<std::string> ZepholPack::phrase_hits_locked(std::string_view query, 
   if (fts_ && tokens.size() >= 2) {
     try {
       sqlite::Statement& stmt = db_->cached(kFtsMatch);
-      stmt.bind(1, quoted({join(tokens, " ")}, ""));
+      stmt.bind(1, quoted({join(tokens, " ")}, "")).bind(2, static_cast<int64_t>(k));
       int listed = 0;
       while (listed < k && stmt.step()) {
         ++listed;
