@@ -62,7 +62,7 @@ inline void check_zmd_input(std::string_view input, Fail fail) {
   docs.push_back(parse_zmd(input.substr(input.size() / 2)));
   ZMDDocument merged = merge_documents(std::move(docs));
   if (merged.entities.size() >= 2) {
-    merged.alias_map.insert_or_assign(zephol::zmdscan::lower(merged.entities.entry(1).first),
+    merged.alias_map.insert_or_assign(lower_unicode(merged.entities.entry(1).first),
                                       merged.entities.entry(0).first);
     cross_doc_resolve(merged);
   }

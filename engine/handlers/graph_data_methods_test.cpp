@@ -59,7 +59,9 @@ TEST_F(GraphDataTest, AliasInOneDocumentFoldsEntityOfAnother) {
 TEST_F(GraphDataTest, OwnerVariantsBecomeOneNode) {
   set_user_identity("minsu", "김민수", "minsu.kim@example.org", "");
   MemoryRepository repo = MemoryRepository::create("g3", "g3", "tester");
-  repo.write("me.md", "[[@김민수]]\n>>role: lead\n[[Minsu]] -> [[Proj]]\n[[gimminsu]]\n");
+  // The most-referenced variant is the canonical node.
+  repo.write("me.md", "[[@김민수]] [[김민수]] [[김민수]]\n>>role: lead\n[[Minsu]] -> [[Proj]]\n"
+                      "[[gimminsu]]\n");
   repo.commit("seed");
   ojson g = graph("g3");
   ASSERT_NE(node(g, "김민수"), nullptr);
