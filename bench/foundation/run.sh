@@ -7,4 +7,4 @@ BIN="$BUILD_DIR/bench/foundation/foundation_bench"
 if [ ! -x "$BIN" ]; then
   cmake --build "$BUILD_DIR" --target foundation_bench >/dev/null
 fi
-"$BIN" --benchmark_min_time=0.5 --benchmark_counters_tabular=true 2>/dev/null
+"$BIN" --benchmark_min_time=0.5 --benchmark_counters_tabular=true
