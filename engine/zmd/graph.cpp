@@ -64,6 +64,32 @@ void repoint_edges(ZMDDocument& doc) {
   }
 }
 
+// Builds a JSON object by appending members: nlohmann's ordered object searches its keys
+// linearly, so member-by-member insertion would be quadratic on large graphs. A repeated
+// key replaces the earlier value in place, as an object assignment would.
+class ObjectBuilder {
+ public:
+  void set(const std::string& key, ojson value) {
+    auto [it, inserted] = index_.try_emplace(key, members_.size());
+    if (inserted) {
+      members_.emplace_back(key, std::move(value));
+    } else {
+      members_[it->second].second = std::move(value);
+    }
+  }
+  ojson take() {
+    ojson out = ojson::object();
+    auto& object = out.get_ref<ojson::object_t&>();
+    object.reserve(members_.size());
+    for (auto& [key, value] : members_) object.emplace_back(key, std::move(value));
+    return out;
+  }
+
+ private:
+  std::vector<std::pair<std::string, ojson>> members_;
+  std::unordered_map<std::string, size_t> index_;
+};
+
 }  // namespace
 
 bool is_tombstoned(const ZMDEntity& entity) {
@@ -220,8 +246,8 @@ ojson to_graph_data(const ZMDDocument& doc) {
     edges.push_back(std::move(out));
   }
 
-  ojson entity_fields = ojson::object();
-  ojson visibility = ojson::object();
+  ObjectBuilder entity_fields;
+  ObjectBuilder visibility;
   for (size_t i = 0; i < count; ++i) {
     const ZMDEntity& e = doc.entities.entry(i).second;
     ojson fields = ojson::object();
@@ -241,15 +267,15 @@ ojson to_graph_data(const ZMDDocument& doc) {
       if (key == "type") has_type = true;
     }
     if (!e.type.empty() && e.type != "entity" && !has_type) fields["type"] = e.type;
-    if (!fields.empty()) entity_fields[ids[i]] = std::move(fields);
-    if (!tiers.empty()) visibility[ids[i]] = std::move(tiers);
+    if (!fields.empty()) entity_fields.set(ids[i], std::move(fields));
+    if (!tiers.empty()) visibility.set(ids[i], std::move(tiers));
   }
 
-  ojson groups = ojson::object();
+  ObjectBuilder groups;
   for (const auto& [name, fields] : doc.semantic_groups) {
-    ojson g = ojson::object();
-    for (const auto& [field, names] : fields) g[field] = names;
-    groups[name] = std::move(g);
+    ObjectBuilder g;
+    for (const auto& [field, names] : fields) g.set(field, names);
+    groups.set(name, g.take());
   }
 
   // Thinks: one per (host, id) — the greatest `at` wins, later on ties; thinks without an
@@ -277,7 +303,7 @@ ojson to_graph_data(const ZMDDocument& doc) {
     if (t.deleted || !live.count(t.host)) continue;
     by_host[t.host].push_back(&t);
   }
-  ojson thinks = ojson::object();
+  ObjectBuilder thinks;
   for (auto& [host, list] : by_host) {
     std::stable_sort(list.begin(), list.end(), [](const ZMDThink* a, const ZMDThink* b) {
       if (a->at.empty() != b->at.empty()) return b->at.empty();
@@ -297,16 +323,16 @@ ojson to_graph_data(const ZMDDocument& doc) {
       o["then"] = t->then;
       arr.push_back(std::move(o));
     }
-    thinks[host] = std::move(arr);
+    thinks.set(host, std::move(arr));
   }
 
   ojson out = ojson::object();
   out["nodes"] = std::move(nodes);
   out["edges"] = std::move(edges);
-  out["entity_fields"] = std::move(entity_fields);
-  out["semantic_groups"] = std::move(groups);
-  out["entity_field_visibility"] = std::move(visibility);
-  out["entity_thinks"] = std::move(thinks);
+  out["entity_fields"] = entity_fields.take();
+  out["semantic_groups"] = groups.take();
+  out["entity_field_visibility"] = visibility.take();
+  out["entity_thinks"] = thinks.take();
   return out;
 }
 
