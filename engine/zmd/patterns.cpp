@@ -109,10 +109,41 @@ bool may_hold_arrow(std::string_view text, bool backward) {
          text.find("->") != std::string_view::npos;
 }
 
+namespace {
+// The scanner's tables are reused across scanners of one thread: a fresh allocation per
+// document costs more (page faults on large blocks) than filling the tables.
+std::vector<std::vector<int32_t>>& table_pool() {
+  thread_local std::vector<std::vector<int32_t>> pool;
+  return pool;
+}
+std::vector<int32_t> take_table(size_t size, int32_t fill) {
+  auto& pool = table_pool();
+  std::vector<int32_t> table;
+  if (!pool.empty()) {
+    table = std::move(pool.back());
+    pool.pop_back();
+  }
+  table.assign(size, fill);
+  return table;
+}
+void give_back(std::vector<int32_t>& table) {
+  if (table.capacity() > 0 && table.capacity() <= (64u << 20)) {
+    table_pool().push_back(std::move(table));
+  }
+}
+}  // namespace
+
+ArrowScanner::~ArrowScanner() {
+  give_back(next_nonspace_);
+  give_back(closing_);
+  give_back(label_close_);
+  give_back(edge_close_);
+}
+
 ArrowScanner::ArrowScanner(std::string_view text, bool backward)
     : text_(text), backward_(backward) {
   const size_t n = text.size();
-  next_nonspace_.assign(n + 1, static_cast<int32_t>(n));
+  next_nonspace_ = take_table(n + 1, static_cast<int32_t>(n));
   for (size_t i = n; i-- > 0;) {
     if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) {
       next_nonspace_[i] = static_cast<int32_t>(i);  // never asked: not a character start
@@ -122,7 +153,7 @@ ArrowScanner::ArrowScanner(std::string_view text, bool backward)
     next_nonspace_[i] = is_space_at(text, i, &len) ? next_nonspace_[std::min(n, i + len)]
                                                    : static_cast<int32_t>(i);
   }
-  closing_.assign(n + 2, -1);
+  closing_ = take_table(n + 2, -1);
   for (size_t i = n; i-- > 0;) {
     const char c = text[i];
     if (c == '\n') {
@@ -134,7 +165,7 @@ ArrowScanner::ArrowScanner(std::string_view text, bool backward)
     }
   }
   RefMatch scratch;
-  label_close_.assign(n + 2, -1);
+  label_close_ = take_table(n + 2, -1);
   for (size_t i = n; i-- > 0;) {
     const char c = text[i];
     if (c == '\n') {
@@ -146,7 +177,7 @@ ArrowScanner::ArrowScanner(std::string_view text, bool backward)
     }
   }
   ArrowMatch probe;
-  edge_close_.assign(n + 2, -1);
+  edge_close_ = take_table(n + 2, -1);
   for (size_t i = n; i-- > 0;) {
     const char c = text[i];
     if (c == '\n') {

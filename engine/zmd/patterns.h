@@ -59,6 +59,9 @@ struct ArrowMatch {
 class ArrowScanner {
  public:
   ArrowScanner(std::string_view text, bool backward);
+  ~ArrowScanner();
+  ArrowScanner(const ArrowScanner&) = delete;
+  ArrowScanner& operator=(const ArrowScanner&) = delete;
   bool next(size_t& pos, ArrowMatch& m);
 
  private:
