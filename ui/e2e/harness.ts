@@ -15,7 +15,8 @@ export const buildDir = path.resolve(
   process.env.ZEPHOL_BUILD_DIR ?? path.join("..", "build", "release"),
 );
 export const shellPath = path.join(buildDir, "shell", "desktop-shell");
-export const sidecarPath = path.join(buildDir, "engine", "zephol-sidecar");
+export const sidecarPath =
+  process.env.ZEPHOL_SIDECAR_PATH ?? path.join(buildDir, "engine", "zephol-sidecar");
 export const chromiumPath = process.env.ZEPHOL_CHROMIUM ?? "/usr/bin/chromium";
 
 export function missingBinaries(): string | null {
