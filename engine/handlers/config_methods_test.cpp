@@ -5,6 +5,7 @@
 #include "core/paths.h"
 #include "core/test_data_root.h"
 #include "handlers/all_methods.h"
+#include "handlers/methods_test_fixture.h"
 #include "util/error.h"
 
 namespace zephol {
@@ -12,26 +13,7 @@ namespace {
 
 using testing::data_env;
 
-class ConfigMethodsTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    data_env->forget_spaces();
-    data_env->forget_settings();
-    register_all_methods(registry_);
-  }
-  ojson call(const std::string& method, const ojson& params = ojson::object()) {
-    return registry_.dispatch(method, params);
-  }
-  std::string failure(const std::string& method, const ojson& params) {
-    try {
-      call(method, params);
-    } catch (const Error& e) {
-      return e.what();
-    }
-    return "(no failure)";
-  }
-  Registry registry_;
-};
+class ConfigMethodsTest : public testing::MethodsTest {};
 
 TEST_F(ConfigMethodsTest, ReadsSettingsAndIdentity) {
   EXPECT_EQ(call("config.get_active_space"), "");

@@ -7,6 +7,7 @@
 #include "core/space_ids.h"
 #include "core/test_data_root.h"
 #include "handlers/all_methods.h"
+#include "handlers/methods_test_fixture.h"
 #include "util/error.h"
 
 namespace zephol {
@@ -16,24 +17,8 @@ namespace fs = std::filesystem;
 using testing::data_env;
 using testing::git;
 
-class RemoteMethodsTest : public ::testing::Test {
+class RemoteMethodsTest : public testing::MethodsTest {
  protected:
-  void SetUp() override {
-    data_env->forget_spaces();
-    data_env->forget_settings();
-    register_all_methods(registry_);
-  }
-  ojson call(const std::string& method, const ojson& params = ojson::object()) {
-    return registry_.dispatch(method, params);
-  }
-  std::string failure(const std::string& method, const ojson& params) {
-    try {
-      call(method, params);
-    } catch (const Error& e) {
-      return e.what();
-    }
-    return "(no failure)";
-  }
   // An empty bare repository whose default branch is the one new spaces use.
   std::string bare_remote(const std::string& name, const std::string& branch) {
     fs::path path = data_env->scratch() / name;
@@ -42,7 +27,6 @@ class RemoteMethodsTest : public ::testing::Test {
     git(path, {"init", "-q", "--bare", "-b", branch});
     return "file://" + path.string();
   }
-  Registry registry_;
 };
 
 TEST_F(RemoteMethodsTest, AttachPushesFirstThenCloneAndSyncShareWork) {

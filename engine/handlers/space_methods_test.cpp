@@ -6,6 +6,7 @@
 #include "core/space_ids.h"
 #include "core/test_data_root.h"
 #include "handlers/all_methods.h"
+#include "handlers/methods_test_fixture.h"
 #include "handlers/space_context.h"
 #include "util/error.h"
 
@@ -16,29 +17,15 @@ namespace fs = std::filesystem;
 using testing::data_env;
 using testing::git;
 
-class SpaceMethodsTest : public ::testing::Test {
+class SpaceMethodsTest : public testing::MethodsTest {
  protected:
   void SetUp() override {
-    data_env->forget_spaces();
-    data_env->forget_settings();
+    MethodsTest::SetUp();
     data_env->use_git_identity("Test User", "tester@example.com");
-    register_all_methods(registry_);
-  }
-  ojson call(const std::string& method, const ojson& params = ojson::object()) {
-    return registry_.dispatch(method, params);
-  }
-  std::string failure(const std::string& method, const ojson& params) {
-    try {
-      call(method, params);
-    } catch (const Error& e) {
-      return e.what();
-    }
-    return "(no failure)";
   }
   static int commit_count(const fs::path& dir) {
     return std::stoi(git(dir, {"rev-list", "--count", "HEAD"}));
   }
-  Registry registry_;
 };
 
 TEST_F(SpaceMethodsTest, ListShowsSpacesByManifestIdWithActiveFlag) {

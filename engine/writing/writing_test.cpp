@@ -1,9 +1,8 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
 #include "core/memory_repository.h"
 #include "core/paths.h"
+#include "core/test_data_root.h"
 #include "support/testutil.h"
 #include "util/error.h"
 #include "util/fs.h"
@@ -14,22 +13,6 @@
 
 namespace zephol {
 namespace {
-
-// Data root, home and git identity private to this test process, fixed before any
-// location is resolved.
-const std::filesystem::path kRoot = [] {
-  auto root = std::filesystem::temp_directory_path() / ("zephol-writing-" + std::to_string(::getpid()));
-  std::filesystem::remove_all(root);
-  std::filesystem::create_directories(root / "home");
-  write_file_atomic(root / "gitconfig", "[user]\n\tname = Ann Lee\n\temail = ann@example.invalid\n");
-  ::setenv("HOME", (root / "home").c_str(), 1);
-  ::setenv("ZEPHOL_DIR", (root / "data").c_str(), 1);
-  ::setenv("GIT_CONFIG_GLOBAL", (root / "gitconfig").c_str(), 1);
-  ::unsetenv("GIT_REPOS_PATH");
-  ::unsetenv("ZEPHOL_USER_ID");
-  ::unsetenv("ZEPHOL_SPACE_ID");
-  return root;
-}();
 
 std::string error_of(const std::function<void()>& f) {
   try {
@@ -89,7 +72,7 @@ TEST(SpaceCommit, SeedsTheOverrideDocumentAndCommitsTheBlock) {
   EXPECT_EQ(log[0].sha, r["sha"]);
   EXPECT_EQ(log[0].body, "[[*Choice]]");
   EXPECT_EQ(log[0].header("ZCP-Type"), "note");
-  EXPECT_EQ(log[0].header("ZCP-Author"), "ann");
+  EXPECT_EQ(log[0].header("ZCP-Author"), "tester");
   ASSERT_EQ(r["warnings"].size(), 1u);
   EXPECT_EQ(r["warnings"][0]["entity"], "Choice");
   EXPECT_EQ(r["warnings"][0]["type"], "decision");
