@@ -430,7 +430,7 @@ std::string fallback(const std::string& head, const RetrievalResult& result) {
   std::string text;
   try {
     text = result.to_text();
-  } catch (const std::exception&) {
+  } catch (...) {
     text.clear();
   }
   return head + "\n\n" + (text.empty() ? "_No matches._" : text);
@@ -449,7 +449,7 @@ std::string render(const std::string& kind, RetrievalResult& result, const Retri
   BriefingContext ctx;
   try {
     ctx = build_context(repo, retriever, space_id);
-  } catch (const std::exception&) {
+  } catch (...) {
     ctx = BriefingContext{};
   }
   std::string head = "◈ " + v.name + " · " + v.space;
@@ -468,7 +468,7 @@ std::string render(const std::string& kind, RetrievalResult& result, const Retri
     if (kind == "open") return open_shape(v, result, ctx, now);
     if (kind == "conflicts") return conflicts_shape(v, result, ctx);
     return list_shape(v, result, ctx, now);
-  } catch (const std::exception&) {
+  } catch (...) {
     return fallback(head, result);
   }
 }
