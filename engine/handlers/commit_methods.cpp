@@ -1,6 +1,7 @@
 // space.commit, space.commit_structured, graph.merge_entities: the desktop's writes.
 #include "bridge/params.h"
 #include "bridge/registry.h"
+#include "handlers/retrieval_cache.h"
 #include "handlers/space_context.h"
 #include "writing/commit_writer.h"
 
@@ -31,7 +32,14 @@ void register_commit_methods(Registry& registry) {
     std::string duplicate = param_string_or(params, "duplicate");
     check_merge_names(canonical, duplicate);  // refuses before the space is opened
     MemoryRepository repo = open_space(params);
-    return merge_entities(repo, canonical, duplicate, head_graph_lookup(repo));
+    // The space's current retriever: the graph index the desktop is looking at.
+    std::shared_ptr<Retriever> live = live_retriever(repo.space_id());
+    EntityLookup lookup = [live](const std::string& id) -> std::optional<ZMDEntity> {
+      const ZMDEntity* entity = live->ix().get(id);
+      if (!entity || entity->id() != id) return std::nullopt;
+      return *entity;
+    };
+    return merge_entities(repo, canonical, duplicate, lookup);
   });
 }
 

@@ -1,0 +1,498 @@
+// The desktop's retrieval methods: entry search, structured queries, the recall operators,
+// the reasoning views and search across all local spaces, over one live retriever per
+// space. Also the semantic-model state and its background load.
+#include <algorithm>
+#include <atomic>
+#include <filesystem>
+#include <mutex>
+#include <thread>
+
+#include "bridge/params.h"
+#include "bridge/registry.h"
+#include "core/config.h"
+#include "core/paths.h"
+#include "core/space_ids.h"
+#include "handlers/retrieval_cache.h"
+#include "handlers/space_context.h"
+#include "retrieval/semantic.h"
+#include "service/engine_service.h"
+#include "util/error.h"
+#include "util/fs.h"
+#include "util/log.h"
+#include "util/text.h"
+#include "writing/commit_writer.h"
+#include "zmd/parser.h"
+
+namespace zephol {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// ----- Semantic state -------------------------------------------------------------------
+
+struct SemanticState {
+  std::mutex mu;
+  std::string state = "off";  // off, loading, ready, error
+  std::shared_ptr<const DenseEncoder> enc;
+  std::optional<std::string> model;
+  std::optional<std::string> err;
+  uint64_t epoch = 0;  // bumped by every reset, so a superseded load does not report
+};
+
+SemanticState& semantic() {
+  static auto* s = new SemanticState();  // outlives detached loader threads
+  return *s;
+}
+
+std::string model_preference() {
+  try {
+    auto text = read_file(paths().semantic_model_file);
+    std::string mode = text ? lower_unicode(trim(*text)) : "";
+    if (mode == "max") return "max";
+  } catch (...) {
+  }
+  return "standard";
+}
+
+// ----- Live retriever cache ---------------------------------------------------------------
+
+struct CacheEntry {
+  std::string head;
+  std::shared_ptr<Retriever> retriever;
+};
+
+struct Cache {
+  std::mutex mu;
+  std::unordered_map<std::string, CacheEntry> entries;
+  std::unordered_map<std::string, std::shared_ptr<std::mutex>> build_locks;
+  uint64_t generation = 0;  // bumped by every clear: builds begun before it are not stored
+};
+
+Cache& cache() {
+  static auto* c = new Cache();
+  return *c;
+}
+
+std::shared_ptr<const DenseEncoder> ready_encoder() {
+  auto& s = semantic();
+  std::lock_guard lock(s.mu);
+  return s.state == "ready" ? s.enc : nullptr;
+}
+
+}  // namespace
+
+void clear_live_retrievers() {
+  auto& c = cache();
+  std::lock_guard lock(c.mu);
+  c.entries.clear();
+  ++c.generation;
+}
+
+void forget_live_retriever(const std::string& space_id) {
+  auto& c = cache();
+  std::lock_guard lock(c.mu);
+  c.entries.erase(space_id);
+  ++c.generation;
+}
+
+void ensure_semantic() {
+  auto& s = semantic();
+  uint64_t epoch;
+  {
+    std::lock_guard lock(s.mu);
+    if (s.state == "loading" || s.state == "ready") return;
+    s.state = "loading";
+    epoch = s.epoch;
+  }
+  std::string wanted = model_preference() == "max" ? MAX_RECALL_MODEL : DEFAULT_MODEL;
+  std::thread([wanted, epoch] {
+    auto& st = semantic();
+    try {
+      std::shared_ptr<const DenseEncoder> enc = load_dense(wanted);
+      enc->encode_one("warmup");
+      {
+        std::lock_guard lock(st.mu);
+        if (st.epoch != epoch) return;
+        st.state = "ready";
+        st.enc = enc;
+        st.model = enc->name().empty() ? wanted : enc->name();
+        st.err.reset();
+      }
+      clear_live_retrievers();
+      log_line("semantic search ready");
+    } catch (const std::exception& e) {
+      std::lock_guard lock(st.mu);
+      if (st.epoch != epoch) return;
+      st.state = "error";
+      st.err = e.what();
+      log_line(std::string("semantic load failed: ") + e.what());
+    }
+  }).detach();
+}
+
+std::shared_ptr<Retriever> live_retriever(const std::string& space_id) {
+  ensure_semantic();
+  auto& c = cache();
+  std::string head = head_commit_id(space_id);
+  std::shared_ptr<std::mutex> build_lock;
+  {
+    std::lock_guard lock(c.mu);
+    auto it = c.entries.find(space_id);
+    if (it != c.entries.end() && it->second.head == head) return it->second.retriever;
+    auto& slot = c.build_locks[space_id];
+    if (!slot) slot = std::make_shared<std::mutex>();
+    build_lock = slot;
+  }
+  // One build per space at a time; the others wait and then find the new entry.
+  std::lock_guard building(*build_lock);
+  uint64_t generation;
+  {
+    std::lock_guard lock(c.mu);
+    auto it = c.entries.find(space_id);
+    if (it != c.entries.end() && it->second.head == head) return it->second.retriever;
+    generation = c.generation;
+  }
+  MemoryRepository repo = MemoryRepository::open(space_id);
+  std::vector<std::string> texts = ordered_head_texts(repo);
+  std::shared_ptr<Retriever> retriever;
+  try {
+    std::error_code ec;
+    fs::create_directories(paths().index_dir, ec);
+    retriever = open_or_build_index(index_file_for(space_id).string(), texts, head, nullptr,
+                                    ready_encoder());
+  } catch (const std::exception& e) {
+    log_line("index of " + space_id + " unavailable, searching in memory: " + e.what());
+    retriever = retriever_from_contents(texts);
+  }
+  {
+    std::lock_guard lock(c.mu);
+    if (c.generation == generation) c.entries[space_id] = {head, retriever};
+  }
+  return retriever;
+}
+
+EntityCommitMap entity_commits(const MemoryRepository& repo, int limit) {
+  EntityCommitMap out;
+  std::vector<CommitRecord> commits;
+  try {
+    commits = repo.log(limit);
+  } catch (const std::exception&) {
+    return out;
+  }
+  for (const CommitRecord& rec : commits) {
+    if (trim(rec.body).empty()) continue;
+    ZMDDocument doc;
+    try {
+      doc = parse_zmd(rec.body);
+    } catch (const std::exception&) {
+      continue;
+    }
+    EntityCommit entry{rec.sha.substr(0, 8), rec.author_name.empty() ? "unknown" : rec.author_name,
+                       rec.time, rec.subject};
+    std::vector<std::string> seen;
+    for (const auto& [name, entity] : doc.entities) {
+      std::string id = entity.id();
+      if (std::find(seen.begin(), seen.end(), id) != seen.end()) continue;
+      seen.push_back(id);
+      out[id].push_back(entry);
+    }
+  }
+  return out;
+}
+
+namespace {
+
+int int_param(const ojson& params, const char* key, long long fallback) {
+  return static_cast<int>(param_int_or(params, key, fallback));
+}
+
+std::shared_ptr<Retriever> retriever_for(const ojson& params) {
+  return live_retriever(resolve_space_id(params));
+}
+
+// A required entity parameter: absent, null or blank fails.
+std::string required_text(const ojson& params, const char* key) {
+  std::string value = param_string_or(params, key, "");
+  if (trim(value).empty()) throw Error(std::string("'") + key + "' is required");
+  return value;
+}
+
+ojson with_provenance(RetrievalResult result, const std::string& space_id) {
+  MemoryRepository repo = MemoryRepository::open(space_id);
+  EntityCommitMap commits = entity_commits(repo);
+  for (Card& card : result.cards) {
+    if (card.provenance) continue;
+    auto it = commits.find(card.id);
+    if (it == commits.end() || it->second.empty()) continue;
+    const EntityCommit& newest = it->second.front();
+    card.provenance = Provenance{newest.commit, newest.author, newest.time};
+  }
+  return result.to_dict();
+}
+
+std::vector<std::string> string_list(const ojson& params, const char* key) {
+  std::vector<std::string> out;
+  const ojson* v = param_value(params, key);
+  if (!v || v->is_null()) return out;
+  if (v->is_array()) {
+    for (const auto& item : *v) {
+      if (item.is_string()) out.push_back(item.get<std::string>());
+      else out.push_back(item.dump());
+    }
+  } else if (v->is_string()) {
+    if (!v->get<std::string>().empty()) out.push_back(v->get<std::string>());
+  } else {
+    out.push_back(v->dump());
+  }
+  return out;
+}
+
+// ----- Methods ------------------------------------------------------------------------------
+
+ojson semantic_status(const ojson&) {
+  auto& s = semantic();
+  // A failed load is reported once as "error" with its message before the next attempt
+  // starts; otherwise the retry would hide every failure behind "loading".
+  ojson failed = nullptr;
+  {
+    std::lock_guard lock(s.mu);
+    if (s.state == "error") failed = s.err.value_or("");
+  }
+  ensure_semantic();
+  std::lock_guard lock(s.mu);
+  ojson out = ojson::object();
+  out["state"] = failed.is_null() ? s.state : std::string("error");
+  out["model"] = s.model ? ojson(*s.model) : ojson(nullptr);
+  out["pref"] = model_preference();
+  if (!failed.is_null()) out["error"] = failed;
+  return out;
+}
+
+ojson semantic_set_model(const ojson& params) {
+  std::string mode = lower_unicode(trim(param_string_or(params, "mode", "")));
+  if (mode != "standard" && mode != "max") throw Error("mode must be 'standard' or 'max'");
+  ensure_data_root();
+  write_file_atomic(paths().semantic_model_file, mode);
+  {
+    auto& s = semantic();
+    std::lock_guard lock(s.mu);
+    s.state = "off";
+    s.enc.reset();
+    s.model.reset();
+    s.err.reset();
+    ++s.epoch;
+  }
+  clear_live_retrievers();
+  std::error_code ec;
+  for (fs::directory_iterator it(paths().index_dir, ec), end; !ec && it != end;
+       it.increment(ec)) {
+    if (it->path().extension() == ".db") {
+      std::error_code ignored;
+      fs::remove(it->path(), ignored);
+    }
+  }
+  ensure_semantic();
+  return ojson{{"ok", true}, {"mode", mode}};
+}
+
+ojson search_federated(const ojson& params) {
+  ojson hits = ojson::array();
+  std::string query = trim(param_string_or(params, "query", ""));
+  int k = int_param(params, "k", 12);
+  int per_space = int_param(params, "per_space", 4);
+  std::string active = param_string_or(params, "active_space", "");
+  std::error_code ec;
+  if (utf8_length(query) < 2 || !fs::is_directory(paths().repos_base, ec))
+    return ojson{{"hits", hits}};
+  std::vector<std::string> spaces;
+  for (fs::directory_iterator it(paths().repos_base, ec), end; !ec && it != end;
+       it.increment(ec)) {
+    std::error_code dir_ec;
+    if (it->is_directory(dir_ec)) spaces.push_back(it->path().filename().string());
+  }
+  std::sort(spaces.begin(), spaces.end());
+  if (!active.empty()) {
+    auto at = std::find(spaces.begin(), spaces.end(), active);
+    if (at == spaces.end()) at = std::find(spaces.begin(), spaces.end(), safe_id(active));
+    if (at != spaces.end()) std::rotate(spaces.begin(), at, at + 1);
+  }
+  std::vector<ojson> collected;
+  for (const std::string& space : spaces) {
+    try {
+      RetrievalResult found = live_retriever(space)->find(query, per_space);
+      for (const Card& card : found.cards) {
+        if (card.id.starts_with("_")) continue;
+        std::string snippet;
+        for (const char* key : {"what", "why", "note", "status", "now"}) {
+          const std::string* value = card.fields.find(key);
+          if (value && !trim(*value).empty()) {
+            snippet = first_chars(*value, 140);
+            break;
+          }
+        }
+        collected.push_back(ojson{{"space_id", space}, {"id", card.id}, {"label", card.label},
+                                  {"type", card.type}, {"layer", card.layer},
+                                  {"snippet", snippet}});
+      }
+    } catch (const std::exception& e) {
+      log_line("search.federated skipped " + space + ": " + e.what());
+    }
+    if (k >= 0 && collected.size() >= 2 * static_cast<size_t>(k)) break;
+  }
+  for (size_t i = 0; i < collected.size() && static_cast<int>(i) < k; ++i)
+    hits.push_back(std::move(collected[i]));
+  return ojson{{"hits", hits}};
+}
+
+ojson graph_find(const ojson& params) {
+  auto r = retriever_for(params);
+  return r->find(param_string_or(params, "query", ""), int_param(params, "k", 5)).to_dict();
+}
+
+ojson graph_recall_facts(const ojson& params) {
+  auto r = retriever_for(params);
+  return r->recall_facts(required_text(params, "entity")).to_dict();
+}
+
+ojson graph_recall_why(const ojson& params) {
+  std::string space = resolve_space_id(params);
+  auto r = live_retriever(space);
+  return with_provenance(
+      r->recall_why(required_text(params, "entity"), int_param(params, "depth", 6)), space);
+}
+
+ojson graph_anchors(const ojson& params) {
+  auto r = retriever_for(params);
+  return r->anchors(int_param(params, "limit", 300)).to_dict();
+}
+
+ojson graph_recall_open(const ojson& params) { return retriever_for(params)->recall_open().to_dict(); }
+
+ojson graph_recall_conflicts(const ojson& params) {
+  auto r = retriever_for(params);
+  auto entity = param_optional_string(params, "entity");
+  if (entity && !entity->empty()) return r->recall_conflicts(*entity).to_dict();
+  return r->recall_conflicts().to_dict();
+}
+
+ojson graph_match(const ojson& params) {
+  auto r = retriever_for(params);
+  MatchQuery q;
+  q.type = string_list(params, "type");
+  auto layer = param_optional_string(params, "layer");
+  if (layer && !layer->empty()) q.layer = *layer;
+  q.flags = string_list(params, "flags");
+  q.role = string_list(params, "role");
+  q.target_type = string_list(params, "target_type");
+  auto in = param_optional_string(params, "in_endeavor");
+  if (in && !in->empty()) q.in_endeavor = *in;
+  q.limit = int_param(params, "limit", 200);
+  return r->match(q).to_dict();
+}
+
+ojson graph_expand(const ojson& params) {
+  std::string space = resolve_space_id(params);
+  auto r = live_retriever(space);
+  return with_provenance(r->expand(required_text(params, "entity_id")), space);
+}
+
+ojson graph_reasoning_endeavors(const ojson& params) {
+  auto r = retriever_for(params);
+  ojson list = ojson::array();
+  for (const auto& e : r->reasoning_endeavors()) list.push_back(e.to_dict());
+  return ojson{{"endeavors", list}, {"unfiled", r->unfiled_moves().size()}};
+}
+
+ojson graph_project_reasoning(const ojson& params) {
+  std::string space = resolve_space_id(params);
+  auto r = live_retriever(space);
+  std::string endeavor = param_string_or(params, "endeavor_id", "");
+  ojson out;
+  if (endeavor == "__general__") {
+    std::vector<std::string> moves;
+    for (const std::string& id : r->unfiled_moves()) {
+      if (r->ix().get(id)) moves.push_back(id);
+    }
+    ojson nodes = ojson::array(), edges = ojson::array();
+    for (const std::string& id : moves) {
+      const ZMDEntity* e = r->ix().get(id);
+      ReasoningNode node{id, e->name, e->type, r->flags(id)};
+      nodes.push_back(node.to_dict());
+      for (const RoleLink& link : r->ix().parents(id)) {
+        if (std::find(moves.begin(), moves.end(), link.other) == moves.end()) continue;
+        edges.push_back(ReasoningEdge{id, link.other, link.role}.to_dict());
+      }
+    }
+    out = ojson{{"endeavor", {{"id", "__general__"}, {"label", "General thinking"},
+                              {"type", "goal"}}},
+                {"nodes", nodes},
+                {"edges", edges}};
+  } else {
+    out = r->project_reasoning(endeavor).to_dict();
+  }
+  EntityCommitMap commits = entity_commits(MemoryRepository::open(space));
+  std::vector<ojson> dated, undated;
+  for (auto& node : out["nodes"]) {
+    std::string id = node.value("id", "");
+    auto it = commits.find(id);
+    if (it != commits.end() && !it->second.empty()) {
+      node["created_at"] = it->second.back().time;
+      node["created_sha"] = it->second.back().commit;
+    } else {
+      node["created_at"] = "";
+      node["created_sha"] = "";
+    }
+    (node["created_at"].get<std::string>().empty() ? undated : dated).push_back(node);
+  }
+  std::stable_sort(dated.begin(), dated.end(), [](const ojson& a, const ojson& b) {
+    return a["created_at"].get<std::string>() < b["created_at"].get<std::string>();
+  });
+  ojson sorted = ojson::array();
+  for (auto& n : dated) sorted.push_back(std::move(n));
+  for (auto& n : undated) sorted.push_back(std::move(n));
+  out["nodes"] = std::move(sorted);
+  return out;
+}
+
+ojson graph_suggest_parents(const ojson& params) {
+  auto r = retriever_for(params);
+  auto exclude = param_optional_string(params, "exclude_id");
+  auto new_type = param_optional_string(params, "new_type");
+  std::optional<std::string_view> ex, nt;
+  if (exclude && !exclude->empty()) ex = *exclude;
+  if (new_type && !new_type->empty()) nt = *new_type;
+  ojson list = ojson::array();
+  for (const auto& c :
+       r->suggest_parents(param_string_or(params, "text", ""), int_param(params, "k", 4), ex, nt))
+    list.push_back(c.to_dict());
+  return ojson{{"candidates", list}};
+}
+
+ojson graph_reasoning_dag(const ojson& params) { return retriever_for(params)->reasoning_dag().to_dict(); }
+
+}  // namespace
+
+void register_retrieval_methods(Registry& registry) {
+  static std::once_flag hooked;
+  std::call_once(hooked, [] {
+    on_space_deleted([](const std::string& space_id) { forget_live_retriever(space_id); });
+  });
+  registry.add("semantic.status", semantic_status);
+  registry.add("semantic.set_model", semantic_set_model);
+  registry.add("search.federated", search_federated);
+  registry.add("graph.find", graph_find);
+  registry.add("graph.recall_facts", graph_recall_facts);
+  registry.add("graph.recall_why", graph_recall_why);
+  registry.add("graph.anchors", graph_anchors);
+  registry.add("graph.recall_open", graph_recall_open);
+  registry.add("graph.recall_conflicts", graph_recall_conflicts);
+  registry.add("graph.match", graph_match);
+  registry.add("graph.expand", graph_expand);
+  registry.add("graph.reasoning_endeavors", graph_reasoning_endeavors);
+  registry.add("graph.project_reasoning", graph_project_reasoning);
+  registry.add("graph.suggest_parents", graph_suggest_parents);
+  registry.add("graph.reasoning_dag", graph_reasoning_dag);
+}
+
+}  // namespace zephol
