@@ -16,6 +16,15 @@
 #include "util/json.h"
 #include "util/process.h"
 
+// Test programs built by other modules may not pass these in.
+#ifndef ZEPHOL_TEST_PYTHON
+#define ZEPHOL_TEST_PYTHON "/usr/bin/python3"
+#endif
+#ifndef ZEPHOL_TEST_TINY_MODEL_SCRIPT
+#define ZEPHOL_TEST_TINY_MODEL_SCRIPT \
+  (std::filesystem::path(__FILE__).parent_path() / "make_tiny_model.py").string()
+#endif
+
 namespace zephol::dense {
 
 namespace stdfs = std::filesystem;
