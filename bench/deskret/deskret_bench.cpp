@@ -83,6 +83,16 @@ void BM_GraphFindWarm(benchmark::State& state) {
 }
 BENCHMARK(BM_GraphFindWarm)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
+// The same request handed straight to the registry: the method's own cost, without the
+// bridge loop's per-run worker start-up.
+void BM_GraphFindWarmDispatch(benchmark::State& state) {
+  Setup& s = setup();
+  const ojson params = ojson::parse(kFind);
+  s.registry.dispatch("graph.find", params);
+  for (auto _ : state) benchmark::DoNotOptimize(s.registry.dispatch("graph.find", params));
+}
+BENCHMARK(BM_GraphFindWarmDispatch)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
 // The index file is built from the head documents (no cached retriever, no index file).
 void BM_GraphFindCold(benchmark::State& state) {
   Setup& s = setup();
