@@ -8,14 +8,13 @@
 #include <thread>
 #include <vector>
 
+#include "util/json_lines.h"
 #include "util/log.h"
 #include "util/text.h"
 
 namespace zephol {
 
 namespace {
-
-std::string response_line(const ojson& response) { return dump_compact(response) + "\n"; }
 
 ojson error_response(const ojson& id, int code, const std::string& message) {
   ojson r;
@@ -25,20 +24,7 @@ ojson error_response(const ojson& id, int code, const std::string& message) {
   return r;
 }
 
-class Output {
- public:
-  explicit Output(std::ostream& out) : out_(out) {}
-  void write(const ojson& response) {
-    std::string line = response_line(response);
-    std::lock_guard<std::mutex> lock(mu_);
-    out_.write(line.data(), static_cast<std::streamsize>(line.size()));
-    out_.flush();
-  }
-
- private:
-  std::ostream& out_;
-  std::mutex mu_;
-};
+using Output = JsonLineWriter;
 
 // A fixed pool of workers over one queue; drain() waits until every queued job ran.
 class WorkerPool {

@@ -8,6 +8,7 @@
 #include <set>
 #include <thread>
 
+#include "util/json_lines.h"
 #include "util/log.h"
 #include "util/text.h"
 
@@ -19,21 +20,6 @@ constexpr int kParseError = -32700;
 constexpr int kInvalidRequest = -32600;
 constexpr int kMethodNotFound = -32601;
 constexpr int kInvalidParams = -32602;
-
-class Output {
- public:
-  explicit Output(std::ostream& out) : out_(out) {}
-  void send(const ojson& message) {
-    std::string line = dump_compact(message) + "\n";
-    std::lock_guard<std::mutex> lock(mu_);
-    out_.write(line.data(), static_cast<std::streamsize>(line.size()));
-    out_.flush();
-  }
-
- private:
-  std::ostream& out_;
-  std::mutex mu_;
-};
 
 ojson result_message(const ojson& id, ojson result) {
   ojson m;
@@ -79,12 +65,12 @@ class Server {
     try {
       message = ojson::parse(line);
     } catch (const std::exception& e) {
-      out_.send(error_message(nullptr, kParseError, std::string("Parse error: ") + e.what()));
+      out_.write(error_message(nullptr, kParseError, std::string("Parse error: ") + e.what()));
       return;
     }
     if (message.is_array()) {
       // A batch: each element is handled as if it came alone.
-      if (message.empty()) out_.send(error_message(nullptr, kInvalidRequest, "Invalid Request"));
+      if (message.empty()) out_.write(error_message(nullptr, kInvalidRequest, "Invalid Request"));
       for (const auto& m : message) handle_message(m);
       return;
     }
@@ -97,14 +83,14 @@ class Server {
       // A response from the client (we send no requests) or a malformed message.
       if (m.is_object() && (m.contains("result") || m.contains("error"))) return;
       ojson id = m.is_object() && m.contains("id") ? m["id"] : ojson(nullptr);
-      out_.send(error_message(id, kInvalidRequest, "Invalid Request"));
+      out_.write(error_message(id, kInvalidRequest, "Invalid Request"));
       return;
     }
     const std::string method = m["method"].get<std::string>();
     const bool is_request = m.contains("id") && !m["id"].is_null();
     ojson params = m.contains("params") ? m["params"] : ojson::object();
     if (!params.is_object()) {
-      if (is_request) out_.send(error_message(m["id"], kInvalidParams, "Invalid params"));
+      if (is_request) out_.write(error_message(m["id"], kInvalidParams, "Invalid params"));
       return;
     }
     if (!is_request) {
@@ -113,21 +99,21 @@ class Server {
     }
     const ojson& id = m["id"];
     if (method == "initialize") {
-      out_.send(result_message(id, initialize_result(params)));
+      out_.write(result_message(id, initialize_result(params)));
     } else if (method == "ping") {
-      out_.send(result_message(id, ojson::object()));
+      out_.write(result_message(id, ojson::object()));
     } else if (method == "tools/list") {
-      out_.send(result_message(id, ojson{{"tools", config_.list_tools()}}));
+      out_.write(result_message(id, ojson{{"tools", config_.list_tools()}}));
     } else if (method == "tools/call") {
       if (!params.contains("name") || !params["name"].is_string()) {
-        out_.send(error_message(id, kInvalidParams, "Invalid params: tools/call needs a tool name"));
+        out_.write(error_message(id, kInvalidParams, "Invalid params: tools/call needs a tool name"));
         return;
       }
       std::lock_guard<std::mutex> lock(mu_);
       calls_.push_back({id, params});
       cv_.notify_one();
     } else {
-      out_.send(error_message(id, kMethodNotFound, "Method not found: " + method));
+      out_.write(error_message(id, kMethodNotFound, "Method not found: " + method));
     }
   }
 
@@ -181,7 +167,7 @@ class Server {
         cancelled = running_cancelled_;
         running_ = false;
       }
-      if (!cancelled) out_.send(result_message(call.id, answer));
+      if (!cancelled) out_.write(result_message(call.id, answer));
     }
   }
 
@@ -202,7 +188,7 @@ class Server {
         ojson p{{"progressToken", token}, {"progress", progress}};
         if (total) p["total"] = *total;
         if (!message.empty()) p["message"] = message;
-        out_.send(ojson{{"jsonrpc", "2.0"}, {"method", "notifications/progress"}, {"params", p}});
+        out_.write(ojson{{"jsonrpc", "2.0"}, {"method", "notifications/progress"}, {"params", p}});
       } catch (...) {
       }
     };
@@ -219,7 +205,7 @@ class Server {
   }
 
   const ServerConfig& config_;
-  Output out_;
+  JsonLineWriter out_;
   std::thread worker_;
   std::mutex mu_;
   std::condition_variable cv_;
