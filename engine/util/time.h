@@ -16,6 +16,8 @@ std::string now_iso_utc();
 std::string now_compact_utc();
 // The current UTC date as "2025-03-14".
 std::string today_utc();
+// Days since 1970-01-01 of a proleptic Gregorian date (month 1-12, day 1-31).
+int64_t days_from_civil(int64_t year, unsigned month, unsigned day);
 // Current Unix time in seconds.
 int64_t now_unix();
 
