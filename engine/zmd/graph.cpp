@@ -66,10 +66,16 @@ void repoint_edges(ZMDDocument& doc) {
 
 // Builds a JSON object by appending members: nlohmann's ordered object searches its keys
 // linearly, so member-by-member insertion would be quadratic on large graphs. A repeated
-// key replaces the earlier value in place, as an object assignment would.
+// key replaces the earlier value in place, as an object assignment would. Keys are viewed,
+// not copied, until take(): they must outlive the builder.
 class ObjectBuilder {
  public:
-  void set(const std::string& key, ojson value) {
+  // `unique`: the caller knows no other member has this key.
+  void set(std::string_view key, ojson value, bool unique = false) {
+    if (unique) {
+      members_.emplace_back(key, std::move(value));
+      return;
+    }
     auto [it, inserted] = index_.try_emplace(key, members_.size());
     if (inserted) {
       members_.emplace_back(key, std::move(value));
@@ -81,14 +87,23 @@ class ObjectBuilder {
     ojson out = ojson::object();
     auto& object = out.get_ref<ojson::object_t&>();
     object.reserve(members_.size());
-    for (auto& [key, value] : members_) object.emplace_back(key, std::move(value));
+    for (auto& [key, value] : members_) object.emplace_back(std::string(key), std::move(value));
     return out;
   }
 
  private:
-  std::vector<std::pair<std::string, ojson>> members_;
-  std::unordered_map<std::string, size_t> index_;
+  std::vector<std::pair<std::string_view, ojson>> members_;
+  std::unordered_map<std::string_view, size_t> index_;
 };
+
+// Makes `out` an empty object with room for `n` members and returns its member list, to
+// which members with distinct keys are appended directly.
+ojson::object_t& start_object(ojson& out, size_t n) {
+  out = ojson::object();
+  auto& object = out.get_ref<ojson::object_t&>();
+  object.reserve(n);
+  return object;
+}
 
 }  // namespace
 
@@ -99,9 +114,15 @@ bool is_tombstoned(const ZMDEntity& entity) {
 
 ZMDDocument merge_documents(std::vector<ZMDDocument> docs) {
   ZMDDocument merged;
-  size_t total = 0;
-  for (const ZMDDocument& d : docs) total += d.entities.size();
+  size_t total = 0, total_edges = 0, total_thinks = 0;
+  for (const ZMDDocument& d : docs) {
+    total += d.entities.size();
+    total_edges += d.edges.size();
+    total_thinks += d.thinks.size();
+  }
   merged.entities.reserve(total);
+  merged.edges.reserve(total_edges);
+  merged.thinks.reserve(total_thinks);
   for (ZMDDocument& doc : docs) {
     for (auto& [name, entity] : doc.entities) {
       if (ZMDEntity* existing = merged.entities.find(name)) {
@@ -201,74 +222,104 @@ void cross_doc_resolve(ZMDDocument& doc) {
 
 ojson to_graph_data(const ZMDDocument& doc) {
   const size_t count = doc.entities.size();
+  // Each id: the type of the last entity holding it, and whether any of them is live.
+  struct IdInfo {
+    std::string_view type;
+    bool live = false;
+    size_t holders = 0;
+  };
   std::vector<std::string> ids;
-  ids.reserve(count);
-  std::unordered_map<std::string, std::string_view> type_of;
-  std::unordered_set<std::string> live;
-  type_of.reserve(count);
-  live.reserve(count);
-  for (const auto& [name, entity] : doc.entities) {
+  ids.reserve(count);  // never reallocated: the views below point into these strings
+  std::unordered_map<std::string_view, IdInfo> by_id;
+  by_id.reserve(count);
+  std::vector<const IdInfo*> info_of(count);
+  for (size_t i = 0; i < count; ++i) {
+    const ZMDEntity& entity = doc.entities.entry(i).second;
     ids.push_back(entity.id());
-    type_of[ids.back()] = entity.type;
-    if (!is_tombstoned(entity)) live.insert(ids.back());
+    IdInfo& info = by_id[ids.back()];
+    info.type = entity.type;
+    info.holders += 1;
+    if (!is_tombstoned(entity)) info.live = true;
+    info_of[i] = &info;
   }
   const auto container = containment_map(doc);
 
   ojson nodes = ojson::array();
+  nodes.get_ref<ojson::array_t&>().reserve(count);
   for (size_t i = 0; i < count; ++i) {
-    if (!live.count(ids[i])) continue;
+    if (!info_of[i]->live) continue;
     const ZMDEntity& e = doc.entities.entry(i).second;
-    ojson node = ojson::object();
-    node["id"] = ids[i];
-    node["label"] = e.name;
-    node["type"] = e.type;
-    node["sigil"] = e.sigil;
-    node["references"] = e.references;
+    ojson node;
+    auto& members = start_object(node, 6);
+    members.emplace_back("id", ids[i]);
+    members.emplace_back("label", e.name);
+    members.emplace_back("type", e.type);
+    members.emplace_back("sigil", e.sigil);
+    members.emplace_back("references", e.references);
     auto it = container.find(ids[i]);
-    node["container"] = it == container.end() ? ojson(nullptr) : ojson(it->second);
-    nodes.push_back(std::move(node));
+    members.emplace_back("container", it == container.end() ? ojson(nullptr) : ojson(it->second));
+    nodes.get_ref<ojson::array_t&>().push_back(std::move(node));
   }
 
+  // An edge end is usually an entity's own name, whose id is already known.
+  auto resolve = [&](const std::string& name, std::string& id) -> const IdInfo* {
+    const size_t at = doc.entities.index_of(name);
+    if (at != OrderedMap<ZMDEntity>::npos && doc.entities.entry(at).second.name == name) {
+      id = ids[at];
+      return info_of[at];
+    }
+    id = entity_id(name);
+    auto it = by_id.find(id);
+    return it == by_id.end() ? nullptr : &it->second;
+  };
   ojson edges = ojson::array();
+  edges.get_ref<ojson::array_t&>().reserve(doc.edges.size());
+  std::string source, target;
   for (const ZMDEdge& edge : doc.edges) {
-    std::string source = entity_id(edge.source);
-    if (!live.count(source)) continue;
-    std::string target = entity_id(edge.target);
-    if (!live.count(target)) continue;
-    auto t = type_of.find(target);
-    ojson out = ojson::object();
-    out["source"] = std::move(source);
-    out["target"] = target;
-    out["label"] = edge.label;
-    out["kind"] = std::string(edge_kind(edge.label, t == type_of.end()
-                                                        ? std::optional<std::string_view>()
-                                                        : std::optional<std::string_view>(t->second)));
-    edges.push_back(std::move(out));
+    const IdInfo* s = resolve(edge.source, source);
+    if (!s || !s->live) continue;
+    const IdInfo* t = resolve(edge.target, target);
+    if (!t || !t->live) continue;
+    ojson out;
+    auto& members = start_object(out, 4);
+    members.emplace_back("source", source);
+    members.emplace_back("target", target);
+    members.emplace_back("label", edge.label);
+    members.emplace_back("kind", std::string(edge_kind(edge.label, t->type)));
+    edges.get_ref<ojson::array_t&>().push_back(std::move(out));
   }
 
   ObjectBuilder entity_fields;
   ObjectBuilder visibility;
+  std::string tomb_key = "_deleted_";
   for (size_t i = 0; i < count; ++i) {
     const ZMDEntity& e = doc.entities.entry(i).second;
     ojson fields = ojson::object();
     ojson tiers = ojson::object();
+    auto& field_members = fields.get_ref<ojson::object_t&>();
+    auto& tier_members = tiers.get_ref<ojson::object_t&>();
+    field_members.reserve(e.fields.size() + 1);
     bool has_type = false;
     for (const auto& [key, value] : e.fields) {
       if (key.compare(0, 9, "_deleted_") == 0) continue;
-      if (const std::string* tomb = e.fields.find("_deleted_" + key)) {
-        if (is_truthy(*tomb) &&
-            e.field_ts.get_or("_deleted_" + key, 0.0) >= e.field_ts.get_or(key, 0.0)) {
+      tomb_key.resize(9);
+      tomb_key += key;
+      if (const std::string* tomb = e.fields.find(tomb_key)) {
+        if (is_truthy(*tomb) && e.field_ts.get_or(tomb_key, 0.0) >= e.field_ts.get_or(key, 0.0)) {
           continue;
         }
       }
-      const std::string tier = e.field_visibility.get_or(key, "open");
-      if (tier != "open") tiers[key] = tier;
-      fields[key] = value;
+      // Field keys are distinct, so members are appended without a search.
+      const std::string* tier = e.field_visibility.find(key);
+      if (tier && *tier != "open") tier_members.emplace_back(key, *tier);
+      field_members.emplace_back(key, value);
       if (key == "type") has_type = true;
     }
-    if (!e.type.empty() && e.type != "entity" && !has_type) fields["type"] = e.type;
-    if (!fields.empty()) entity_fields.set(ids[i], std::move(fields));
-    if (!tiers.empty()) visibility.set(ids[i], std::move(tiers));
+    if (!e.type.empty() && e.type != "entity" && !has_type) field_members.emplace_back("type", e.type);
+    // An id held by one entity only cannot repeat: it is appended without the index.
+    const bool unique = info_of[i]->holders == 1;
+    if (!field_members.empty()) entity_fields.set(ids[i], std::move(fields), unique);
+    if (!tier_members.empty()) visibility.set(ids[i], std::move(tiers), unique);
   }
 
   ObjectBuilder groups;
@@ -300,7 +351,9 @@ ojson to_graph_data(const ZMDDocument& doc) {
   OrderedMap<std::vector<const ZMDThink*>> by_host;
   for (const auto& [key, index] : kept) {
     const ZMDThink& t = doc.thinks[index];
-    if (t.deleted || !live.count(t.host)) continue;
+    if (t.deleted) continue;
+    auto host = by_id.find(t.host);
+    if (host == by_id.end() || !host->second.live) continue;
     by_host[t.host].push_back(&t);
   }
   ObjectBuilder thinks;
@@ -310,29 +363,32 @@ ojson to_graph_data(const ZMDDocument& doc) {
       return a->at > b->at;
     });
     ojson arr = ojson::array();
+    arr.get_ref<ojson::array_t&>().reserve(list.size());
     for (const ZMDThink* t : list) {
-      ojson o = ojson::object();
-      o["id"] = t->think_id;
-      o["type"] = t->type;
-      o["body"] = t->body;
-      o["author"] = t->author;
-      o["at"] = t->at;
-      o["status"] = t->status;
-      o["due"] = t->due;
-      o["mentions"] = t->mentions;
-      o["then"] = t->then;
-      arr.push_back(std::move(o));
+      ojson o;
+      auto& members = start_object(o, 9);
+      members.emplace_back("id", t->think_id);
+      members.emplace_back("type", t->type);
+      members.emplace_back("body", t->body);
+      members.emplace_back("author", t->author);
+      members.emplace_back("at", t->at);
+      members.emplace_back("status", t->status);
+      members.emplace_back("due", t->due);
+      members.emplace_back("mentions", t->mentions);
+      members.emplace_back("then", t->then);
+      arr.get_ref<ojson::array_t&>().push_back(std::move(o));
     }
     thinks.set(host, std::move(arr));
   }
 
-  ojson out = ojson::object();
-  out["nodes"] = std::move(nodes);
-  out["edges"] = std::move(edges);
-  out["entity_fields"] = entity_fields.take();
-  out["semantic_groups"] = groups.take();
-  out["entity_field_visibility"] = visibility.take();
-  out["entity_thinks"] = thinks.take();
+  ojson out;
+  auto& members = start_object(out, 6);
+  members.emplace_back("nodes", std::move(nodes));
+  members.emplace_back("edges", std::move(edges));
+  members.emplace_back("entity_fields", entity_fields.take());
+  members.emplace_back("semantic_groups", groups.take());
+  members.emplace_back("entity_field_visibility", visibility.take());
+  members.emplace_back("entity_thinks", thinks.take());
   return out;
 }
 
