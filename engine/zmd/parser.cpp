@@ -354,12 +354,12 @@ ZMDThink build_think(std::string_view type, std::string_view attr_text, std::str
   return think;
 }
 
-// Captures the think blocks and returns the text without them.
-std::string capture_thinks(std::string text, std::vector<ZMDThink>& thinks) {
-  if (text.find("@@") == std::string::npos) return text;
-  std::string_view s = text;
+// Captures the think blocks; when any was found, `out` receives the text without them and
+// the result is true.
+bool capture_thinks(std::string_view s, std::vector<ZMDThink>& thinks, std::string& out) {
+  if (s.find("@@") == std::string_view::npos) return false;
   const size_t n = s.size();
-  std::string out;
+  out.clear();
   size_t copied = 0;
   size_t ls = 0;  // a line start
   while (ls < n) {
@@ -403,9 +403,9 @@ std::string capture_thinks(std::string text, std::vector<ZMDThink>& thinks) {
     if (next_line == std::string_view::npos) break;
     ls = next_line + 1;
   }
-  if (copied == 0) return text;
+  if (copied == 0) return false;
   out.append(s.substr(copied));
-  return out;
+  return true;
 }
 
 // Marks `@(\w+)`, `#(\w+)` and `!(\d+\.?\d*)`, in text order.
@@ -542,6 +542,7 @@ void Parser::split_lines() {
   size_t r = 0;
   size_t start = 0;
   const size_t n = body_.size();
+  lines_.reserve(static_cast<size_t>(std::count(body_.begin(), body_.end(), '\n')) + 1);
   while (true) {
     size_t nl = body_.find('\n', start);
     size_t end = nl == std::string_view::npos ? n : nl;
@@ -557,11 +558,7 @@ void Parser::split_lines() {
 }
 
 void Parser::arrow_edges(bool backward) {
-  if (!may_hold_arrow(body_, backward)) return;
-  ArrowScanner scanner(body_, backward);
-  size_t pos = 0;
-  ArrowMatch m;
-  while (scanner.next(pos, m)) {
+  for (const ArrowMatch& m : find_arrows(body_, backward)) {
     const RefMatch& src = backward ? m.second : m.first;
     const RefMatch& dst = backward ? m.first : m.second;
     if (normalize_name(src.name).empty() || normalize_name(dst.name).empty()) continue;
@@ -1049,12 +1046,28 @@ void Parser::prose() {
 
 void Parser::run(std::string_view input) {
   doc_.raw = std::string(input);
-  std::string text = is_valid_utf8(input) ? std::string(input) : sanitize_utf8(input);
-  if (text.find("```") != std::string::npos) text = remove_fences(text);
-  text = capture_thinks(std::move(text), doc_.thinks);
+  // The working text is the input itself unless it has to change: invalid UTF-8 repaired,
+  // fences removed, think blocks taken out.
+  std::string text;
+  std::string_view all = doc_.raw;
+  if (!is_valid_utf8(all)) {
+    text = sanitize_utf8(all);
+    all = text;
+  }
+  if (all.find("```") != std::string_view::npos) {
+    std::string without = remove_fences(all);
+    text = std::move(without);
+    all = text;
+  }
+  {
+    std::string without;
+    if (capture_thinks(all, doc_.thinks, without)) {
+      text = std::move(without);
+      all = text;
+    }
+  }
 
   // The meta section: after the last "\n---", when it holds a mark.
-  std::string_view all = text;
   std::string_view meta;
   body_ = all;
   size_t dash = all.rfind("\n---");
@@ -1071,6 +1084,7 @@ void Parser::run(std::string_view input) {
   refs_ = find_refs(body_);
   split_lines();
   folded_keys_.reserve(refs_.size());
+  doc_.entities.reserve(refs_.size());
   arrow_edges(false);
   arrow_edges(true);
   loose_edges();

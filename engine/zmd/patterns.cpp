@@ -1,5 +1,6 @@
 #include "zmd/patterns.h"
 
+#include <algorithm>
 #include <string>
 
 #include "zmd/regex.h"
@@ -292,13 +293,83 @@ bool ArrowScanner::next(size_t& pos, ArrowMatch& m) {
   return false;
 }
 
+namespace {
+
+bool is_blank_line(std::string_view line) {
+  size_t len;
+  for (size_t i = 0; i < line.size(); i += len) {
+    if (!is_space_at(line, i, &len)) return false;
+  }
+  return true;
+}
+
+// Line-aligned stretches [begin, end) of the text that together hold every arrow edge of
+// one direction. An edge is two references around an arrow, with only white space (line
+// feeds included) between them and it, and names and labels never cross a line; so each
+// edge lies between the line before its arrow's line that holds more than white space
+// and the first such line after it. Overlapping stretches are joined; the scanner gives
+// the same matches on a stretch as on the whole text.
+std::vector<std::pair<size_t, size_t>> arrow_stretches(std::string_view text, bool backward) {
+  const std::string_view unicode_arrow = backward ? kLeftArrow : kRightArrow;
+  const std::string_view ascii_arrow = backward ? "<-" : "->";
+  const size_t n = text.size();
+  std::vector<std::pair<size_t, size_t>> out;
+  size_t pos = 0;
+  while (pos < n) {
+    const size_t a = std::min(text.find(unicode_arrow, pos), text.find(ascii_arrow, pos));
+    if (a == std::string_view::npos) break;
+    const size_t nl_before = a == 0 ? std::string_view::npos : text.rfind('\n', a - 1);
+    size_t begin = nl_before == std::string_view::npos ? 0 : nl_before + 1;
+    while (begin > 0) {
+      const size_t line_end = begin - 1;  // the line feed ending the line before
+      const size_t nl = line_end == 0 ? std::string_view::npos : text.rfind('\n', line_end - 1);
+      begin = nl == std::string_view::npos ? 0 : nl + 1;
+      if (!is_blank_line(text.substr(begin, line_end - begin))) break;
+    }
+    size_t end = text.find('\n', a);
+    if (end == std::string_view::npos) end = n;
+    const size_t arrow_line_end = end;
+    while (end < n) {
+      size_t next = text.find('\n', end + 1);
+      if (next == std::string_view::npos) next = n;
+      const bool blank = is_blank_line(text.substr(end + 1, next - (end + 1)));
+      end = next;
+      if (!blank) break;
+    }
+    if (!out.empty() && begin <= out.back().second) {
+      out.back().second = std::max(out.back().second, end);
+    } else {
+      out.emplace_back(begin, end);
+    }
+    pos = arrow_line_end < n ? arrow_line_end + 1 : n;
+  }
+  return out;
+}
+
+void shift(RefMatch& r, size_t by) {
+  r.begin += by;
+  r.end += by;
+}
+
+}  // namespace
+
 std::vector<ArrowMatch> find_arrows(std::string_view text, bool backward) {
   std::vector<ArrowMatch> out;
   if (!may_hold_arrow(text, backward)) return out;
-  ArrowScanner scanner(text, backward);
-  size_t pos = 0;
-  ArrowMatch m;
-  while (scanner.next(pos, m)) out.push_back(m);
+  // Only the stretches around arrows are scanned: the scanner's tables cost several
+  // passes over what it is given.
+  for (const auto& [begin, end] : arrow_stretches(text, backward)) {
+    ArrowScanner scanner(text.substr(begin, end - begin), backward);
+    size_t pos = 0;
+    ArrowMatch m;
+    while (scanner.next(pos, m)) {
+      m.begin += begin;
+      m.end += begin;
+      shift(m.first, begin);
+      shift(m.second, begin);
+      out.push_back(m);
+    }
+  }
   return out;
 }
 
