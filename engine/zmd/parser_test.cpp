@@ -378,6 +378,12 @@ TEST(ZmdPatterns, AgreeWithPcreOnTrickyInputs) {
       "[[x]] -> [[!]] [[y]]",
       "[[>]] -> [[>>]]",
       "[[a]] ->(p) [[b]] ->(q) [[c]]",
+      // Edges whose parts sit on different lines, among lines without arrows.
+      "intro [[z]]\n[[a]]\n \t\n\xC2\xA0\n-> [[b]]\ntail [[y]]",
+      "[[a]]\n\xE2\x80\xA8\n\xE2\x86\x92(l)\n\n[[b]] x\n\n\n[[c]]\n<- [[d]]",
+      "[[a]] ->\n\n[[b]] ->\n\n\n[[c]]\nprose [[d]] more\n\n\n",
+      "[[p]] text\n\n[[q]]\n-> \n",
+      "\n\n-> [[b]]\n[[a]]",
   };
   for (const char* c : cases) expect_same_matches(c);
 }
