@@ -500,14 +500,31 @@ class Parser {
   std::vector<RefMatch> refs_;  // every reference of the body, in order
   std::vector<Line> lines_;
   std::unordered_map<std::string, size_t> folded_keys_;  // lower-cased key → entity position
+  // Lower-cases `name` into folded_, a buffer reused across look-ups.
+  void fold(std::string_view name) const;
+  mutable std::string folded_;
   struct FieldSpan {
     size_t begin, end;
   };
   std::vector<FieldSpan> field_spans_;
 };
 
+void Parser::fold(std::string_view name) const {
+  bool ascii = true;
+  for (char c : name) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+  if (!ascii) {
+    folded_ = lower(name);
+    return;
+  }
+  folded_.assign(name);
+  for (char& c : folded_) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+}
+
 std::string Parser::canonical(std::string_view name) const {
-  auto it = folded_keys_.find(lower(name));
+  fold(name);
+  auto it = folded_keys_.find(folded_);
   if (it == folded_keys_.end()) return std::string(name);
   return doc_.entities.entry(it->second).first;
 }
@@ -515,8 +532,8 @@ std::string Parser::canonical(std::string_view name) const {
 size_t Parser::register_name(std::string_view raw, std::string_view sigil) {
   std::string_view name = normalize_name(raw);
   if (name.empty()) return OrderedMap<ZMDEntity>::npos;
-  std::string folded = lower(name);
-  auto it = folded_keys_.find(folded);
+  fold(name);
+  auto it = folded_keys_.find(folded_);
   if (it != folded_keys_.end()) {
     ZMDEntity& e = doc_.entities.entry(it->second).second;
     e.references += 1;
@@ -534,7 +551,7 @@ size_t Parser::register_name(std::string_view raw, std::string_view sigil) {
   const size_t pos = doc_.entities.size();
   std::string key = e.name;
   doc_.entities.insert_or_assign(std::move(key), std::move(e));
-  folded_keys_.emplace(std::move(folded), pos);
+  folded_keys_.emplace(folded_, pos);
   return pos;
 }
 

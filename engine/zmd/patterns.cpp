@@ -315,8 +315,19 @@ std::vector<std::pair<size_t, size_t>> arrow_stretches(std::string_view text, bo
   const size_t n = text.size();
   std::vector<std::pair<size_t, size_t>> out;
   size_t pos = 0;
+  // The next occurrence of each arrow form, searched again only once passed.
+  size_t next_unicode = 0, next_ascii = 0;
+  bool unicode_known = false, ascii_known = false;
   while (pos < n) {
-    const size_t a = std::min(text.find(unicode_arrow, pos), text.find(ascii_arrow, pos));
+    if (!unicode_known || (next_unicode != std::string_view::npos && next_unicode < pos)) {
+      next_unicode = text.find(unicode_arrow, pos);
+      unicode_known = true;
+    }
+    if (!ascii_known || (next_ascii != std::string_view::npos && next_ascii < pos)) {
+      next_ascii = text.find(ascii_arrow, pos);
+      ascii_known = true;
+    }
+    const size_t a = std::min(next_unicode, next_ascii);
     if (a == std::string_view::npos) break;
     const size_t nl_before = a == 0 ? std::string_view::npos : text.rfind('\n', a - 1);
     size_t begin = nl_before == std::string_view::npos ? 0 : nl_before + 1;
