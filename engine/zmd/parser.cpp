@@ -1049,16 +1049,26 @@ void Parser::prose() {
   // Runs of three or more line feeds become two.
   std::string out;
   out.reserve(arrows.size());
-  size_t run = 0;
-  for (char c : arrows) {
-    if (c == '\n') {
-      if (++run <= 2) out.push_back(c);
-    } else {
-      run = 0;
-      out.push_back(c);
+  {
+    std::string_view sv = arrows;
+    size_t i = 0;
+    while (i < sv.size()) {
+      const size_t run = sv.find("\n\n\n", i);
+      if (run == std::string_view::npos) {
+        out.append(sv.substr(i));
+        break;
+      }
+      out.append(sv.substr(i, run + 2 - i));
+      i = run + 2;
+      while (i < sv.size() && sv[i] == '\n') ++i;
     }
   }
-  doc_.prose = std::string(trim_view(out));
+  const std::string_view trimmed = trim_view(out);
+  if (trimmed.size() == out.size()) {
+    doc_.prose = std::move(out);
+  } else {
+    doc_.prose = std::string(trimmed);
+  }
 }
 
 void Parser::run(std::string_view input) {
