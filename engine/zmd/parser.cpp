@@ -1111,7 +1111,6 @@ void Parser::run(std::string_view input) {
   refs_ = find_refs(body_);
   split_lines();
   folded_keys_.reserve(refs_.size());
-  doc_.entities.reserve(refs_.size());
   arrow_edges(false);
   arrow_edges(true);
   loose_edges();
