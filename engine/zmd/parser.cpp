@@ -9,6 +9,7 @@
 #include <unordered_set>
 
 #include "util/text.h"
+#include "util/time.h"
 #include "zmd/patterns.h"
 #include "zmd/regex.h"
 #include "zmd/scan.h"
@@ -154,15 +155,6 @@ bool read_digits(std::string_view s, size_t& i, int count, int* value) {
   }
   *value = v;
   return true;
-}
-
-int64_t days_from_civil(int64_t y, unsigned m, unsigned d) {
-  y -= m <= 2;
-  const int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const unsigned yoe = static_cast<unsigned>(y - era * 400);
-  const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + static_cast<int64_t>(doe) - 719468;
 }
 
 // A block timestamp line `^_(\d{4})-(\d{2})-(\d{2})(?:[ T](\d{2}):(\d{2}):(\d{2}))?`:
