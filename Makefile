@@ -60,6 +60,7 @@ test-ui: build
 test: test-engine test-ui
 
 bench: build
+	cmake --build $(BUILD_DIR) -j$(JOBS) --target benchmarks
 	./bench/run.sh $(BUILD_DIR)
 
 # Fuzzes the ZMD reader (clang libFuzzer with ASan and UBSan) for FUZZ_SECONDS seconds.
