@@ -21,7 +21,7 @@ namespace fs = std::filesystem;
 using std::chrono::seconds;
 
 // Answers by method name. Every request line is appended to requests.log.
-constexpr const char* kFakeEngine = R"PY(#!/usr/bin/env python3
+constexpr const char* kFakeEngine = R"PY(#!/usr/bin/python3
 import json, os, sys, time
 here = os.path.dirname(os.path.abspath(__file__))
 log = open(os.path.join(here, "requests.log"), "a")
