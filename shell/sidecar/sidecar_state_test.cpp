@@ -62,8 +62,9 @@ for line in sys.stdin:
         sys.stderr.write("  first line  \n\nsecond\n"); sys.stderr.flush()
         ok(i, None)
     elif m == "deafen":
-        ok(i, "deaf")
+        # Input closes before the answer, so the next request surely meets a closed pipe.
         os.close(0)
+        ok(i, "deaf")
         while not os.path.exists(os.path.join(here, "stop")):
             time.sleep(0.05)
         sys.exit(0)
