@@ -1,17 +1,17 @@
-// A thin PCRE2 adapter for the legacy module: patterns compiled once with UTF and UCP (so
-// \w, \d, \s and \b are Unicode), JIT when available, and match limits on every match so
-// that no input can hang a reader. A failed or over-limit match counts as no match.
+// The legacy module's view of a PCRE2 pattern: compiled once with UTF and UCP (so \w, \d,
+// \s and \b are Unicode), JIT when available, and match limits on every match so that no
+// input can hang a reader. A failed or over-limit match, or a subject that is not UTF-8,
+// counts as no match.
 // Compiled patterns are immutable and may be shared by threads; each match uses its own
 // match data.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
-
-struct pcre2_real_code_8;
 
 namespace zephol::legacy {
 
@@ -49,7 +49,8 @@ class Regex {
   std::vector<Match> find_all(std::string_view subject) const;
 
  private:
-  pcre2_real_code_8* code_ = nullptr;
+  struct Compiled;
+  std::unique_ptr<Compiled> code_;
 };
 
 // Python-style multi-line flag and dot-all flag, re-exported so callers need not include
