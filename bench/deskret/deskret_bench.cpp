@@ -1,8 +1,13 @@
 // graph.find warm (cached retriever) and cold (index build) on a 10,000-entity space, and
-// search.federated over 20 spaces. Each request is one JSON line through the bridge loop
-// (parse, worker hand-off, dispatch, response line), in process.
+// search.federated over 20 spaces. Most requests are one JSON line through the bridge loop
+// (parse, worker hand-off, dispatch, response line), in process; the warm find is also
+// measured against a running engine process over its pipes, as the desktop calls it.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <sstream>
@@ -14,6 +19,8 @@
 #include "handlers/all_methods.h"
 #include "handlers/retrieval_cache.h"
 #include "util/fs.h"
+
+extern char** environ;
 
 namespace fs = std::filesystem;
 using namespace zephol;
@@ -92,6 +99,66 @@ void BM_GraphFindWarmDispatch(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(s.registry.dispatch("graph.find", params));
 }
 BENCHMARK(BM_GraphFindWarmDispatch)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+// A long-running engine process (built beside this benchmark) with the bench's data root:
+// one request line written to its input, one answer line read from its output.
+class EngineProcess {
+ public:
+  EngineProcess() {
+    fs::path engine = fs::read_symlink("/proc/self/exe").parent_path() / "../../engine/zephol-sidecar";
+    int in[2], out[2];
+    if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) std::abort();
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    std::string path = engine.string();
+    char* argv[] = {path.data(), nullptr};
+    if (posix_spawn(&pid_, path.c_str(), &actions, nullptr, argv, environ) != 0) std::abort();
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(in[0]);
+    ::close(out[1]);
+    to_ = in[1];
+    from_ = out[0];
+  }
+  ~EngineProcess() {
+    ::close(to_);
+    ::close(from_);
+    int status;
+    ::waitpid(pid_, &status, 0);
+  }
+  std::string request(const std::string& method, const std::string& params) {
+    std::string line = "{\"id\":" + std::to_string(++id_) + ",\"method\":\"" + method +
+                       "\",\"params\":" + params + "}\n";
+    if (::write(to_, line.data(), line.size()) != static_cast<ssize_t>(line.size())) std::abort();
+    for (;;) {
+      size_t nl = buffer_.find('\n');
+      if (nl != std::string::npos) {
+        std::string answer = buffer_.substr(0, nl);
+        buffer_.erase(0, nl + 1);
+        return answer;
+      }
+      char chunk[65536];
+      ssize_t n = ::read(from_, chunk, sizeof chunk);
+      if (n <= 0) std::abort();
+      buffer_.append(chunk, static_cast<size_t>(n));
+    }
+  }
+
+ private:
+  pid_t pid_ = 0;
+  int to_ = -1, from_ = -1;
+  int id_ = 0;
+  std::string buffer_;
+};
+
+void BM_GraphFindWarmEngineProcess(benchmark::State& state) {
+  setup();
+  EngineProcess engine;
+  engine.request("graph.find", kFind);  // opens or builds the index once
+  for (auto _ : state) benchmark::DoNotOptimize(engine.request("graph.find", kFind));
+}
+BENCHMARK(BM_GraphFindWarmEngineProcess)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 // The index file is built from the head documents (no cached retriever, no index file).
 void BM_GraphFindCold(benchmark::State& state) {
