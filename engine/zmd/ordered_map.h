@@ -111,6 +111,9 @@ class OrderedMap {
     return {&append(std::move(key), std::move(value)), true};
   }
 
+  // Appends a default value under `key`, which the caller knows to be absent.
+  V& append_new(std::string key) { return append(std::move(key), V{}); }
+
   bool erase(std::string_view key) {
     size_t i = index_of(key);
     if (i == npos) return false;

@@ -103,11 +103,11 @@ constexpr const char kLeftArrow[] = "\xE2\x86\x90";   // U+2190
 
 bool may_hold_arrow(std::string_view text, bool backward) {
   if (backward) {
-    return text.find(kLeftArrow) != std::string_view::npos ||
-           text.find("<-") != std::string_view::npos;
+    return find_text(text, kLeftArrow) != std::string_view::npos ||
+           find_text(text, "<-") != std::string_view::npos;
   }
-  return text.find(kRightArrow) != std::string_view::npos ||
-         text.find("->") != std::string_view::npos;
+  return find_text(text, kRightArrow) != std::string_view::npos ||
+         find_text(text, "->") != std::string_view::npos;
 }
 
 namespace {
@@ -320,11 +320,11 @@ std::vector<std::pair<size_t, size_t>> arrow_stretches(std::string_view text, bo
   bool unicode_known = false, ascii_known = false;
   while (pos < n) {
     if (!unicode_known || (next_unicode != std::string_view::npos && next_unicode < pos)) {
-      next_unicode = text.find(unicode_arrow, pos);
+      next_unicode = find_text(text, unicode_arrow, pos);
       unicode_known = true;
     }
     if (!ascii_known || (next_ascii != std::string_view::npos && next_ascii < pos)) {
-      next_ascii = text.find(ascii_arrow, pos);
+      next_ascii = find_text(text, ascii_arrow, pos);
       ascii_known = true;
     }
     const size_t a = std::min(next_unicode, next_ascii);

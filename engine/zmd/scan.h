@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -78,6 +79,24 @@ inline size_t skip_space(std::string_view s, size_t i) {
   size_t len;
   while (i < s.size() && is_space_at(s, i, &len)) i += len;
   return i;
+}
+
+// Position of `needle` (not empty) in `hay` at or after `pos`, or npos. Unlike
+// string_view::find, which stops at every occurrence of the needle's first byte, this
+// looks for its last byte, which in the needles of the grammar ("]]:", "\n@@", "->", an
+// arrow's last UTF-8 byte) is the rarer one.
+inline size_t find_text(std::string_view hay, std::string_view needle, size_t pos = 0) {
+  const size_t m = needle.size();
+  const char last = needle[m - 1];
+  size_t i = pos + m - 1;
+  while (i < hay.size()) {
+    const void* hit = std::memchr(hay.data() + i, last, hay.size() - i);
+    if (!hit) break;
+    i = static_cast<size_t>(static_cast<const char*>(hit) - hay.data());
+    if (std::memcmp(hay.data() + i - (m - 1), needle.data(), m - 1) == 0) return i - (m - 1);
+    ++i;
+  }
+  return std::string_view::npos;
 }
 
 std::string_view trim_view(std::string_view s);

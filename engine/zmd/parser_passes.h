@@ -1,0 +1,81 @@
+// The passes of parse_zmd over one masked body, shared by the files that implement them:
+// parser.cpp (the order of the passes and entity registration), parse_links.cpp (arrows,
+// loose edges, state changes, types), parse_fields.cpp (document fields, owner fields and
+// their edges, aliases, semantic groups) and parse_prose.cpp (the prose text).
+//
+// The passes run in a fixed order because that order decides canonical spellings,
+// reference counts and which type wins.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "zmd/models.h"
+#include "zmd/name_rules.h"
+#include "zmd/patterns.h"
+
+namespace zephol::zmdscan {
+
+// One line of the body.
+struct Line {
+  std::string_view text;  // trimmed
+  uint32_t ref_begin = 0;  // this line's references in the body's reference list
+  uint32_t ref_end = 0;
+  int8_t relation = -1;  // unknown until asked
+  bool has_ref() const { return ref_end > ref_begin; }
+  bool starts_gg() const { return text.size() >= 2 && text[0] == '>' && text[1] == '>'; }
+};
+
+class Parser {
+ public:
+  explicit Parser(ZMDDocument& doc) : doc_(doc) {}
+  void run(std::string_view input);
+
+ private:
+  static constexpr size_t npos = OrderedMap<ZMDEntity>::npos;
+
+  // Registration: returns the entity's position, or npos for a name that normalises to "".
+  // `raw` must stay alive for the whole parse (it views the body).
+  size_t register_name(std::string_view raw, std::string_view sigil);
+  // The first registered spelling equal to `name` ignoring case, or `name` itself. The
+  // view is valid until the next registration.
+  std::string_view canonical(std::string_view name);
+  size_t find_entity(std::string_view key) const { return doc_.entities.index_of(key); }
+  // A relation line holds a forward or backward arrow edge of its own.
+  bool is_relation(Line& line) const {
+    if (line.relation < 0) line.relation = has_arrow_edge(line.text) ? 1 : 0;
+    return line.relation == 1;
+  }
+  const RefMatch& first_ref(const Line& line) const { return refs_[line.ref_begin]; }
+  const RefMatch& last_ref(const Line& line) const { return refs_[line.ref_end - 1]; }
+
+  void split_lines();
+  // parse_links.cpp
+  void arrow_edges(bool backward);
+  void loose_edges();
+  void inline_types();
+  void state_changes();
+  // parse_fields.cpp
+  void document_fields();
+  void owner_fields();
+  void aliases();
+  void semantic_groups();
+  void meta_and_agents(std::string_view meta);
+  // parse_prose.cpp
+  void prose();
+
+  ZMDDocument& doc_;
+  std::string_view body_;
+  std::vector<RefMatch> refs_;  // every reference of the body, in order
+  std::vector<Line> lines_;
+  FoldedIndex folded_keys_;  // lower-cased key → entity position
+  struct FieldSpan {
+    size_t begin, end;
+  };
+  std::vector<FieldSpan> field_spans_;  // the document-level field matches
+};
+
+}  // namespace zephol::zmdscan
