@@ -1,19 +1,13 @@
 #include "zmd/meta_marks.h"
 
-#include <cstring>
-
 namespace zephol::zmdscan {
 
 bool split_meta(std::string_view text, std::string_view& body, std::string_view& meta) {
   // The last "\n---", found forwards: a backward search of a pattern is a byte-by-byte loop.
   size_t dash = std::string_view::npos;
-  const char* base = text.data();
-  size_t from = 0;
-  while (from + 4 <= text.size()) {
-    const void* hit = memmem(base + from, text.size() - from, "\n---", 4);
-    if (!hit) break;
-    dash = static_cast<size_t>(static_cast<const char*>(hit) - base);
-    from = dash + 1;
+  for (size_t at = find_text(text, "\n---"); at != std::string_view::npos;
+       at = find_text(text, "\n---", at + 1)) {
+    dash = at;
   }
   body = text;
   meta = std::string_view();

@@ -1,5 +1,6 @@
 #include "zmd/name_rules.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "util/text.h"
@@ -104,8 +105,12 @@ void FoldedIndex::reserve(size_t n) {
 
 void FoldedIndex::grow() { reserve(slots_.size()); }
 
-void FoldedIndex::clear() {
-  slots_.clear();
+void FoldedIndex::clear(size_t keep_slots) {
+  if (slots_.size() > keep_slots) {
+    std::vector<Slot>().swap(slots_);
+  } else if (used_ > 0) {
+    std::fill(slots_.begin(), slots_.end(), Slot{});
+  }
   used_ = 0;
   owned_.clear();
 }

@@ -38,7 +38,8 @@ class FoldedIndex {
   size_t find(std::string_view name);
   // Stores `pos` for the folded form of the name last passed to find() (which missed).
   void insert_last(size_t pos);
-  void clear();
+  // Empties the index; keeps its table unless that grew beyond `keep_slots`.
+  void clear(size_t keep_slots = 1 << 10);
 
  private:
   struct Slot {

@@ -8,42 +8,43 @@
 namespace zephol::zmdscan {
 
 void Parser::prose() {
-  // Remove the document-level field matches.
-  std::string stripped;
-  stripped.reserve(body_.size());
-  size_t pos = 0;
-  for (const FieldSpan& f : field_spans_) {
-    stripped.append(body_.substr(pos, f.begin - pos));
-    pos = f.end;
-  }
-  stripped.append(body_.substr(pos));
-  // References become their raw names.
-  std::string named;
-  named.reserve(stripped.size());
-  {
-    RefScanner scanner(stripped);
-    size_t at = 0, copied = 0;
-    RefMatch r;
-    std::string_view sv = stripped;
-    while (scanner.next(at, r)) {
-      named.append(sv.substr(copied, r.begin - copied));
-      named.append(r.name);
-      copied = r.end;
+  // The body without the document-level field matches, references replaced by their raw
+  // names. Field matches cover whole lines and references never cross a line, so the
+  // body's own reference list serves: a reference inside a removed span is skipped.
+  std::string& named = scratch_.prose;
+  named.clear();
+  named.reserve(body_.size());
+  size_t copied = 0;
+  size_t r = 0;
+  auto copy_upto = [&](size_t end) {
+    for (; r < refs_.size() && refs_[r].begin < end; ++r) {
+      const RefMatch& m = refs_[r];
+      if (m.begin < copied) continue;
+      named.append(body_.substr(copied, m.begin - copied));
+      named.append(m.name);
+      copied = m.end;
     }
-    named.append(sv.substr(copied));
+    named.append(body_.substr(copied, end - copied));
+    copied = end;
+  };
+  for (const FieldSpan& f : field_spans_) {
+    copy_upto(f.begin);
+    copied = f.end;
   }
+  copy_upto(body_.size());
   // Arrow labels are dropped from the Unicode arrows.
-  std::string arrows;
-  arrows.reserve(named.size());
+  std::string& out = doc_.prose;
+  out.clear();
+  out.reserve(named.size());
   {
     std::string_view sv = named;
     size_t i = 0;
     while (i < sv.size()) {
-      size_t a = sv.find("\xE2\x86", i);
+      size_t a = find_text(sv, "\xE2\x86", i);
       if (a == std::string_view::npos) break;
-      arrows.append(sv.substr(i, a - i));
+      out.append(sv.substr(i, a - i));
       if (a + 3 <= sv.size() && (sv[a + 2] == '\x92' || sv[a + 2] == '\x90')) {
-        arrows.append(sv.substr(a, 3));
+        out.append(sv.substr(a, 3));
         size_t p = a + 3;
         if (p + 1 < sv.size() && sv[p] == '(' && sv[p + 1] != '\n') {
           size_t close = p + 2;
@@ -52,34 +53,33 @@ void Parser::prose() {
         }
         i = p;
       } else {
-        arrows.append(sv.substr(a, 2));
+        out.append(sv.substr(a, 2));
         i = a + 2;
       }
     }
-    arrows.append(sv.substr(i));
+    out.append(sv.substr(i));
   }
-  // Runs of three or more line feeds become two.
-  std::string out;
-  out.reserve(arrows.size());
-  {
-    std::string_view sv = arrows;
-    size_t i = 0;
-    while (i < sv.size()) {
-      const size_t run = sv.find("\n\n\n", i);
-      if (run == std::string_view::npos) {
-        out.append(sv.substr(i));
-        break;
+  // Runs of three or more line feeds become two (labels hold no line feed, so dropping
+  // them never joins two runs).
+  const size_t first_run = find_text(out, "\n\n\n");
+  if (first_run != std::string_view::npos) {
+    size_t w = first_run, run = 0;
+    for (size_t i = first_run; i < out.size(); ++i) {
+      const char c = out[i];
+      if (c == '\n') {
+        if (++run > 2) continue;
+      } else {
+        run = 0;
       }
-      out.append(sv.substr(i, run + 2 - i));
-      i = run + 2;
-      while (i < sv.size() && sv[i] == '\n') ++i;
+      out[w++] = c;
     }
+    out.resize(w);
   }
   const std::string_view trimmed = trim_view(out);
-  if (trimmed.size() == out.size()) {
-    doc_.prose = std::move(out);
-  } else {
-    doc_.prose = std::string(trimmed);
+  if (trimmed.size() != out.size()) {
+    const size_t lead = static_cast<size_t>(trimmed.data() - out.data());
+    out.resize(lead + trimmed.size());
+    out.erase(0, lead);
   }
 }
 

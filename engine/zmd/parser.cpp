@@ -4,6 +4,8 @@
 #include "zmd/parser.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 #include "util/text.h"
 #include "zmd/meta_marks.h"
@@ -38,6 +40,54 @@ bool is_containment_edge_field(std::string_view name) {
 }
 
 namespace zmdscan {
+
+namespace {
+
+// is_valid_utf8, skipping runs of ASCII eight bytes at a time.
+bool valid_utf8(std::string_view s) {
+  size_t i = 0;
+  const size_t n = s.size();
+  while (i < n) {
+    while (i + 8 <= n) {
+      uint64_t w;
+      std::memcpy(&w, s.data() + i, 8);
+      if (w & 0x8080808080808080ull) break;
+      i += 8;
+    }
+    while (i < n && static_cast<unsigned char>(s[i]) < 0x80) ++i;
+    if (i >= n) break;
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    const size_t len = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+    const size_t take = std::min(len, n - i);
+    if (!is_valid_utf8(s.substr(i, take))) return false;
+    i += take;
+  }
+  return true;
+}
+
+template <class T>
+void let_go_if_large(std::vector<T>& v, size_t keep_bytes) {
+  if (v.capacity() * sizeof(T) > keep_bytes) std::vector<T>().swap(v);
+  v.clear();
+}
+void let_go_if_large(std::string& s, size_t keep_bytes) {
+  if (s.capacity() > keep_bytes) std::string().swap(s);
+  s.clear();
+}
+
+}  // namespace
+
+void ParseScratch::reset() {
+  constexpr size_t kKeep = 1 << 20;
+  let_go_if_large(refs, kKeep);
+  let_go_if_large(lines, kKeep);
+  let_go_if_large(field_spans, kKeep);
+  let_go_if_large(text, kKeep);
+  let_go_if_large(text_alt, kKeep);
+  let_go_if_large(prose, kKeep);
+  names.clear();
+  in_use = false;
+}
 
 std::string_view Parser::canonical(std::string_view name) {
   const size_t pos = folded_keys_.find(name);
@@ -75,6 +125,7 @@ void Parser::split_lines() {
   uint32_t r = 0;
   size_t start = 0;
   const size_t n = body_.size();
+  lines_.clear();
   lines_.reserve(body_.size() / 32 + 8);
   while (true) {
     size_t nl = body_.find('\n', start);
@@ -111,28 +162,26 @@ void Parser::run(std::string_view input) {
   doc_.raw = std::string(input);
   // The working text is the input itself unless it has to change: invalid UTF-8 repaired,
   // fences removed, think blocks taken out.
-  std::string text;
+  std::string& text = scratch_.text;
+  std::string& other = scratch_.text_alt;
   std::string_view all = doc_.raw;
-  if (!is_valid_utf8(all)) {
+  if (!valid_utf8(all)) {
     text = sanitize_utf8(all);
     all = text;
   }
   if (find_text(all, "```") != std::string_view::npos) {
-    std::string without = remove_fences(all);
-    text = std::move(without);
+    other = remove_fences(all);
+    text.swap(other);
     all = text;
   }
-  {
-    std::string without;
-    if (capture_thinks(all, doc_.thinks, without)) {
-      text = std::move(without);
-      all = text;
-    }
+  if (capture_thinks(all, doc_.thinks, other)) {
+    text.swap(other);
+    all = text;
   }
   std::string_view meta;
   split_meta(all, body_, meta);
 
-  refs_ = find_refs(body_);
+  find_refs(body_, refs_);
   split_lines();
   folded_keys_.reserve(refs_.size());
   doc_.entities.reserve(refs_.size() / 2 + 4);
@@ -155,8 +204,16 @@ void Parser::run(std::string_view input) {
 }  // namespace zmdscan
 
 ZMDDocument parse_zmd(std::string_view text) {
+  thread_local zmdscan::ParseScratch shared;
+  zmdscan::ParseScratch own;
+  zmdscan::ParseScratch& scratch = shared.in_use ? own : shared;
+  struct Release {
+    zmdscan::ParseScratch& s;
+    ~Release() { s.reset(); }
+  } release{scratch};
+  scratch.in_use = true;
   ZMDDocument doc;
-  zmdscan::Parser parser(doc);
+  zmdscan::Parser parser(doc, scratch);
   parser.run(text);
   return doc;
 }

@@ -29,9 +29,29 @@ struct Line {
   bool starts_gg() const { return text.size() >= 2 && text[0] == '>' && text[1] == '>'; }
 };
 
+// A document-level field match [begin, end) of the body.
+struct FieldSpan {
+  size_t begin, end;
+};
+
+// Working memory of one parse, kept per thread between parses so that a parse does not
+// allocate (and free) its large temporary blocks every time.
+struct ParseScratch {
+  std::vector<RefMatch> refs;
+  std::vector<Line> lines;
+  std::vector<FieldSpan> field_spans;
+  FoldedIndex names;
+  std::string text;  // the working text when it differs from the input
+  std::string text_alt;
+  std::string prose;
+  bool in_use = false;
+  // Empties everything for the next parse; blocks grown unusually large are let go.
+  void reset();
+};
+
 class Parser {
  public:
-  explicit Parser(ZMDDocument& doc) : doc_(doc) {}
+  Parser(ZMDDocument& doc, ParseScratch& scratch) : doc_(doc), scratch_(scratch) {}
   void run(std::string_view input);
 
  private:
@@ -68,14 +88,12 @@ class Parser {
   void prose();
 
   ZMDDocument& doc_;
+  ParseScratch& scratch_;
   std::string_view body_;
-  std::vector<RefMatch> refs_;  // every reference of the body, in order
-  std::vector<Line> lines_;
-  FoldedIndex folded_keys_;  // lower-cased key → entity position
-  struct FieldSpan {
-    size_t begin, end;
-  };
-  std::vector<FieldSpan> field_spans_;  // the document-level field matches
+  std::vector<RefMatch>& refs_ = scratch_.refs;  // every reference of the body, in order
+  std::vector<Line>& lines_ = scratch_.lines;
+  FoldedIndex& folded_keys_ = scratch_.names;  // lower-cased key → entity position
+  std::vector<FieldSpan>& field_spans_ = scratch_.field_spans;
 };
 
 }  // namespace zephol::zmdscan

@@ -8,6 +8,37 @@
 
 namespace zephol::zmdscan {
 
+namespace {
+
+constexpr size_t kNone = std::string_view::npos;
+
+// The reference whose "[[" is at s (with text[s+2] on the same line), given `closing(k)`:
+// the first "]]" at or after k on k's line, or kNone. With a sigil the name starts at
+// s+3, otherwise at s+2; it needs one character and ends at the first "]]" after that.
+// The sigil form is tried first, as the pattern's greedy `[!?*>@~]?` does.
+template <class Closing>
+bool ref_at(std::string_view text, size_t s, const Closing& closing, RefMatch& m) {
+  const size_t plain = closing(s + 3);
+  if (plain == kNone) return false;
+  if (is_sigil(text[s + 2]) && text[s + 3] != '\n') {
+    const size_t with_sigil = plain >= s + 4 ? plain : closing(s + 4);
+    if (with_sigil != kNone) {
+      m.begin = s;
+      m.end = with_sigil + 2;
+      m.sigil = text.substr(s + 2, 1);
+      m.name = text.substr(s + 3, with_sigil - (s + 3));
+      return true;
+    }
+  }
+  m.begin = s;
+  m.end = plain + 2;
+  m.sigil = std::string_view();
+  m.name = text.substr(s + 2, plain - (s + 2));
+  return true;
+}
+
+}  // namespace
+
 // ------------------------------------------------------------------------------------
 // References
 // ------------------------------------------------------------------------------------
@@ -37,50 +68,34 @@ size_t RefScanner::closing_in_line(size_t k) {
 
 bool RefScanner::next(size_t& pos, RefMatch& m) {
   const size_t n = text_.size();
+  const auto closing = [this](size_t k) { return closing_in_line(k); };
   while (pos < n) {
     const size_t s = text_.find("[[", pos);
     if (s == std::string_view::npos) {
       pos = n;
       return false;
     }
-    if (s + 2 >= n || text_[s + 2] == '\n') {
+    if (s + 2 >= n || text_[s + 2] == '\n' || !ref_at(text_, s, closing, m)) {
       pos = s + 1;
       continue;
     }
-    // Without a sigil the name starts at s+2; with one it starts at s+3. Both names are
-    // lazy: they end at the first "]]" that leaves them at least one character.
-    const size_t plain = closing_in_line(s + 3);
-    if (plain == SIZE_MAX) {
-      pos = s + 1;
-      continue;
-    }
-    if (is_sigil(text_[s + 2]) && text_[s + 3] != '\n') {
-      const size_t with_sigil = plain >= s + 4 ? plain : closing_in_line(s + 4);
-      if (with_sigil != SIZE_MAX) {
-        m.begin = s;
-        m.end = with_sigil + 2;
-        m.sigil = text_.substr(s + 2, 1);
-        m.name = text_.substr(s + 3, with_sigil - (s + 3));
-        pos = m.end;
-        return true;
-      }
-    }
-    m.begin = s;
-    m.end = plain + 2;
-    m.sigil = std::string_view();
-    m.name = text_.substr(s + 2, plain - (s + 2));
     pos = m.end;
     return true;
   }
   return false;
 }
 
-std::vector<RefMatch> find_refs(std::string_view text) {
-  std::vector<RefMatch> out;
+void find_refs(std::string_view text, std::vector<RefMatch>& out) {
+  out.clear();
   RefScanner scanner(text);
   size_t pos = 0;
   RefMatch m;
   while (scanner.next(pos, m)) out.push_back(m);
+}
+
+std::vector<RefMatch> find_refs(std::string_view text) {
+  std::vector<RefMatch> out;
+  find_refs(text, out);
   return out;
 }
 
@@ -111,8 +126,105 @@ bool may_hold_arrow(std::string_view text, bool backward) {
 }
 
 namespace {
-// The scanner's tables are reused across scanners of one thread: a fresh allocation per
-// document costs more (page faults on large blocks) than filling the tables.
+
+// The arrow-edge grammar of one direction over one text, written once for two ways of
+// answering its four look-ups (each kNone when there is no answer):
+//   next_nonspace(i)  the first byte at or after i that is not white space;
+//   closing(k)        the first "]]" at or after k on k's line;
+//   label_close(k)    the first ")" at or after k on k's line after which (past white
+//                     space) a reference follows;
+//   edge_close(k)     the first "]]" at or after k on k's line that an edge continues from.
+// TableArrows fills tables in a few passes and is linear on any text; DirectArrows scans
+// on demand, which is cheaper on ordinary text, and gives up on text that makes it work
+// too hard.
+template <class Lookups>
+class ArrowGrammar {
+ public:
+  ArrowGrammar(std::string_view text, bool backward) : text_(text), backward_(backward) {}
+
+  // The reference whose "[[" is at p, if one starts there.
+  bool second_ref(size_t p, RefMatch& m) const {
+    const size_t n = text_.size();
+    if (p + 2 >= n || text_[p] != '[' || text_[p + 1] != '[' || text_[p + 2] == '\n') return false;
+    return ref_at(text_, p, [this](size_t k) { return self().closing(k); }, m);
+  }
+
+  // The arrow, label and second reference after the first reference's "]]" at e.
+  bool edge_after(size_t e, ArrowMatch& m) const {
+    const size_t n = text_.size();
+    const size_t a = self().next_nonspace(e + 2);
+    if (a >= n) return false;
+    size_t after;  // first byte after the arrow
+    if (text_.compare(a, 3, backward_ ? kLeftArrow : kRightArrow) == 0) {
+      after = a + 3;
+    } else if (!backward_ && text_[a] == '-') {
+      size_t k = a;
+      while (k < n && text_[k] == '-') ++k;
+      if (k >= n || text_[k] != '>') return false;
+      after = k + 1;
+    } else if (backward_ && text_[a] == '<' && a + 1 < n && text_[a + 1] == '-') {
+      size_t k = a + 1;
+      while (k < n && text_[k] == '-') ++k;
+      after = k;
+    } else {
+      return false;
+    }
+    if (after < n && text_[after] == '(') {
+      // A label needs one character or more and a ")" after which the second reference
+      // follows; without one the "(" cannot be skipped, so there is no edge.
+      if (after + 1 >= n || text_[after + 1] == '\n') return false;
+      const size_t q = self().label_close(after + 2);
+      if (q == kNone) return false;
+      m.has_label = true;
+      m.label = text_.substr(after + 1, q - (after + 1));
+      return second_ref(self().next_nonspace(q + 1), m.second);
+    }
+    m.has_label = false;
+    m.label = std::string_view();
+    return second_ref(self().next_nonspace(after), m.second);
+  }
+
+  // The next edge starting at or after pos; moves pos past it.
+  bool next(size_t& pos, ArrowMatch& m) const {
+    const size_t n = text_.size();
+    const auto edge_close = [this](size_t k) { return self().edge_close(k); };
+    while (pos < n) {
+      const size_t s = text_.find("[[", pos);
+      if (s == std::string_view::npos) {
+        pos = n;
+        return false;
+      }
+      if (s + 2 >= n || text_[s + 2] == '\n') {
+        pos = s + 1;
+        continue;
+      }
+      if (!ref_at(text_, s, edge_close, m.first)) {
+        // No later start on this line can find an edge either.
+        const size_t nl = text_.find('\n', s);
+        if (nl == std::string_view::npos) {
+          pos = n;
+          return false;
+        }
+        pos = nl + 1;
+        continue;
+      }
+      edge_after(m.first.end - 2, m);
+      m.begin = s;
+      m.end = m.second.end;
+      pos = m.end;
+      return true;
+    }
+    return false;
+  }
+
+ protected:
+  const Lookups& self() const { return static_cast<const Lookups&>(*this); }
+  std::string_view text_;
+  bool backward_;
+};
+
+// The tables are reused across scanners of one thread: a fresh allocation per document
+// costs more (page faults on large blocks) than filling the tables.
 std::vector<std::vector<int32_t>>& table_pool() {
   thread_local std::vector<std::vector<int32_t>> pool;
   return pool;
@@ -132,17 +244,35 @@ void give_back(std::vector<int32_t>& table) {
     table_pool().push_back(std::move(table));
   }
 }
-}  // namespace
 
-ArrowScanner::~ArrowScanner() {
-  give_back(next_nonspace_);
-  give_back(closing_);
-  give_back(label_close_);
-  give_back(edge_close_);
-}
+class TableArrows : public ArrowGrammar<TableArrows> {
+ public:
+  TableArrows(std::string_view text, bool backward);
+  ~TableArrows() {
+    give_back(next_nonspace_);
+    give_back(closing_);
+    give_back(label_close_);
+    give_back(edge_close_);
+  }
+  TableArrows(const TableArrows&) = delete;
+  TableArrows& operator=(const TableArrows&) = delete;
 
-ArrowScanner::ArrowScanner(std::string_view text, bool backward)
-    : text_(text), backward_(backward) {
+  size_t next_nonspace(size_t i) const { return static_cast<size_t>(next_nonspace_[i]); }
+  size_t closing(size_t k) const { return at(closing_, k); }
+  size_t label_close(size_t k) const { return at(label_close_, k); }
+  size_t edge_close(size_t k) const { return at(edge_close_, k); }
+
+ private:
+  static size_t at(const std::vector<int32_t>& table, size_t k) {
+    return table[k] < 0 ? kNone : static_cast<size_t>(table[k]);
+  }
+  std::vector<int32_t> next_nonspace_;
+  std::vector<int32_t> closing_;
+  std::vector<int32_t> label_close_;
+  std::vector<int32_t> edge_close_;
+};
+
+TableArrows::TableArrows(std::string_view text, bool backward) : ArrowGrammar(text, backward) {
   const size_t n = text.size();
   next_nonspace_ = take_table(n + 1, static_cast<int32_t>(n));
   for (size_t i = n; i-- > 0;) {
@@ -171,7 +301,7 @@ ArrowScanner::ArrowScanner(std::string_view text, bool backward)
     const char c = text[i];
     if (c == '\n') {
       label_close_[i] = -1;
-    } else if (c == ')' && second_ref(static_cast<size_t>(next_nonspace_[i + 1]), scratch)) {
+    } else if (c == ')' && second_ref(next_nonspace(i + 1), scratch)) {
       label_close_[i] = static_cast<int32_t>(i);
     } else {
       label_close_[i] = label_close_[i + 1];
@@ -191,109 +321,71 @@ ArrowScanner::ArrowScanner(std::string_view text, bool backward)
   }
 }
 
-bool ArrowScanner::second_ref(size_t p, RefMatch& m) const {
-  const size_t n = text_.size();
-  if (p + 2 >= n || text_[p] != '[' || text_[p + 1] != '[' || text_[p + 2] == '\n') return false;
-  const int32_t plain = closing_[p + 3];
-  if (plain < 0) return false;
-  if (is_sigil(text_[p + 2]) && text_[p + 3] != '\n') {
-    const int32_t with_sigil = static_cast<size_t>(plain) >= p + 4 ? plain : closing_[p + 4];
-    if (with_sigil >= 0) {
-      m.begin = p;
-      m.end = static_cast<size_t>(with_sigil) + 2;
-      m.sigil = text_.substr(p + 2, 1);
-      m.name = text_.substr(p + 3, static_cast<size_t>(with_sigil) - (p + 3));
-      return true;
-    }
-  }
-  m.begin = p;
-  m.end = static_cast<size_t>(plain) + 2;
-  m.sigil = std::string_view();
-  m.name = text_.substr(p + 2, static_cast<size_t>(plain) - (p + 2));
-  return true;
-}
+// Thrown by DirectArrows when a text has cost it more than its budget.
+struct OverBudget {};
 
-bool ArrowScanner::edge_after(size_t e, ArrowMatch& m) const {
-  const size_t n = text_.size();
-  const size_t a = static_cast<size_t>(next_nonspace_[e + 2]);
-  if (a >= n) return false;
-  size_t after;  // first byte after the arrow
-  if (text_.compare(a, 3, backward_ ? kLeftArrow : kRightArrow) == 0) {
-    after = a + 3;
-  } else if (!backward_ && text_[a] == '-') {
-    size_t k = a;
-    while (k < n && text_[k] == '-') ++k;
-    if (k >= n || text_[k] != '>') return false;
-    after = k + 1;
-  } else if (backward_ && text_[a] == '<' && a + 1 < n && text_[a + 1] == '-') {
-    size_t k = a + 1;
-    while (k < n && text_[k] == '-') ++k;
-    after = k;
-  } else {
-    return false;
-  }
-  if (after < n && text_[after] == '(') {
-    // A label needs one character or more and a ")" after which the second reference
-    // follows; without one the "(" cannot be skipped, so there is no edge.
-    if (after + 1 >= n || text_[after + 1] == '\n') return false;
-    const int32_t q = label_close_[after + 2];
-    if (q < 0) return false;
-    m.has_label = true;
-    m.label = text_.substr(after + 1, static_cast<size_t>(q) - (after + 1));
-    return second_ref(static_cast<size_t>(next_nonspace_[static_cast<size_t>(q) + 1]), m.second);
-  }
-  m.has_label = false;
-  m.label = std::string_view();
-  return second_ref(static_cast<size_t>(next_nonspace_[after]), m.second);
-}
+class DirectArrows : public ArrowGrammar<DirectArrows> {
+ public:
+  DirectArrows(std::string_view text, bool backward)
+      : ArrowGrammar(text, backward), budget_(16 * text.size() + 256) {}
 
-bool ArrowScanner::next(size_t& pos, ArrowMatch& m) {
-  const size_t n = text_.size();
-  while (pos < n) {
-    const size_t s = text_.find("[[", pos);
-    if (s == std::string_view::npos) {
-      pos = n;
-      return false;
+  size_t next_nonspace(size_t i) const {
+    size_t len;
+    while (i < text_.size() && is_space_at(text_, i, &len)) {
+      i += len;
+      spend(1);
     }
-    if (s + 2 >= n || text_[s + 2] == '\n') {
-      pos = s + 1;
-      continue;
-    }
-    const int32_t plain = edge_close_[s + 3];
-    if (plain < 0) {
-      // No later start on this line can find an edge either.
-      const size_t nl = text_.find('\n', s);
-      if (nl == std::string_view::npos) {
-        pos = n;
-        return false;
-      }
-      pos = nl + 1;
-      continue;
-    }
-    size_t e = static_cast<size_t>(plain);
-    m.first.sigil = std::string_view();
-    size_t name_begin = s + 2;
-    if (is_sigil(text_[s + 2]) && text_[s + 3] != '\n') {
-      const int32_t with_sigil = e >= s + 4 ? plain : edge_close_[s + 4];
-      if (with_sigil >= 0) {
-        e = static_cast<size_t>(with_sigil);
-        m.first.sigil = text_.substr(s + 2, 1);
-        name_begin = s + 3;
-      }
-    }
-    m.first.begin = s;
-    m.first.end = e + 2;
-    m.first.name = text_.substr(name_begin, e - name_begin);
-    edge_after(e, m);
-    m.begin = s;
-    m.end = m.second.end;
-    pos = m.end;
-    return true;
+    return i;
   }
-  return false;
-}
+  size_t closing(size_t k) const {
+    const size_t n = text_.size();
+    for (size_t i = k; i < n; ++i) {
+      spend(1);
+      const char c = text_[i];
+      if (c == '\n') return kNone;
+      if (c == ']' && i + 1 < n && text_[i + 1] == ']') return i;
+    }
+    return kNone;
+  }
+  size_t label_close(size_t k) const {
+    const size_t n = text_.size();
+    RefMatch scratch;
+    for (size_t i = k; i < n; ++i) {
+      spend(1);
+      const char c = text_[i];
+      if (c == '\n') return kNone;
+      if (c == ')' && second_ref(next_nonspace(i + 1), scratch)) return i;
+    }
+    return kNone;
+  }
+  size_t edge_close(size_t k) const {
+    ArrowMatch probe;
+    for (size_t i = closing(k); i != kNone; i = closing(i + 1)) {
+      if (edge_after(i, probe)) return i;
+    }
+    return kNone;
+  }
 
-namespace {
+ private:
+  void spend(size_t units) const {
+    if (units > budget_) throw OverBudget{};
+    budget_ -= units;
+  }
+  mutable size_t budget_;
+};
+
+// Runs `fn` with the direct look-ups, and again with the tables if those gave up.
+template <class Fn>
+void with_arrow_grammar(std::string_view text, bool backward, const Fn& fn) {
+  try {
+    DirectArrows direct(text, backward);
+    fn(direct);
+    return;
+  } catch (const OverBudget&) {
+  }
+  TableArrows tables(text, backward);
+  fn(tables);
+}
 
 bool is_blank_line(std::string_view line) {
   size_t len;
@@ -367,19 +459,21 @@ void shift(RefMatch& r, size_t by) {
 std::vector<ArrowMatch> find_arrows(std::string_view text, bool backward) {
   std::vector<ArrowMatch> out;
   if (!may_hold_arrow(text, backward)) return out;
-  // Only the stretches around arrows are scanned: the scanner's tables cost several
-  // passes over what it is given.
+  // Only the stretches around arrows are scanned.
   for (const auto& [begin, end] : arrow_stretches(text, backward)) {
-    ArrowScanner scanner(text.substr(begin, end - begin), backward);
-    size_t pos = 0;
-    ArrowMatch m;
-    while (scanner.next(pos, m)) {
-      m.begin += begin;
-      m.end += begin;
-      shift(m.first, begin);
-      shift(m.second, begin);
-      out.push_back(m);
-    }
+    const size_t first = out.size();
+    with_arrow_grammar(text.substr(begin, end - begin), backward, [&](const auto& grammar) {
+      out.resize(first);  // what a scan that gave up found is found again
+      size_t pos = 0;
+      ArrowMatch m;
+      while (grammar.next(pos, m)) {
+        m.begin += begin;
+        m.end += begin;
+        shift(m.first, begin);
+        shift(m.second, begin);
+        out.push_back(m);
+      }
+    });
   }
   return out;
 }
@@ -387,10 +481,13 @@ std::vector<ArrowMatch> find_arrows(std::string_view text, bool backward) {
 bool has_arrow_edge(std::string_view text) {
   for (bool backward : {false, true}) {
     if (!may_hold_arrow(text, backward)) continue;
-    ArrowScanner scanner(text, backward);
-    size_t pos = 0;
-    ArrowMatch m;
-    if (scanner.next(pos, m)) return true;
+    bool found = false;
+    with_arrow_grammar(text, backward, [&](const auto& grammar) {
+      size_t pos = 0;
+      ArrowMatch m;
+      found = grammar.next(pos, m);
+    });
+    if (found) return true;
   }
   return false;
 }

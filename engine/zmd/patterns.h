@@ -44,6 +44,8 @@ class RefScanner {
 
 // All references of a text, in order.
 std::vector<RefMatch> find_refs(std::string_view text);
+// The same into `out`, which is emptied first.
+void find_refs(std::string_view text, std::vector<RefMatch>& out);
 // True when the text holds at least one reference.
 bool has_ref(std::string_view text);
 
@@ -53,29 +55,6 @@ struct ArrowMatch {
   RefMatch second;  // the reference after it
   bool has_label = false;
   std::string_view label;  // raw, untrimmed
-};
-
-// Iterates arrow edges of one direction. Building it costs a few passes over the text.
-class ArrowScanner {
- public:
-  ArrowScanner(std::string_view text, bool backward);
-  ~ArrowScanner();
-  ArrowScanner(const ArrowScanner&) = delete;
-  ArrowScanner& operator=(const ArrowScanner&) = delete;
-  bool next(size_t& pos, ArrowMatch& m);
-
- private:
-  bool second_ref(size_t p, RefMatch& m) const;
-  bool edge_after(size_t e, ArrowMatch& m) const;  // the part from "]]" at e onward
-
-  std::string_view text_;
-  bool backward_;
-  std::vector<int32_t> next_nonspace_;   // first non-space byte at >= i
-  std::vector<int32_t> closing_;         // first "]]" at >= i within the line, or -1
-  std::vector<int32_t> label_close_;     // first ")" at >= i within the line after which a
-                                         // reference follows, or -1
-  std::vector<int32_t> edge_close_;      // first "]]" at >= i within the line that an arrow
-                                         // edge can continue from, or -1
 };
 
 // True when the text may hold an arrow of the direction (a cheap pre-test).
