@@ -27,25 +27,6 @@ bool is_ascii_alnum(int32_t cp) {
   return (cp >= 'a' && cp <= 'z') || (cp >= 'A' && cp <= 'Z') || (cp >= '0' && cp <= '9');
 }
 
-// Decodes `s` into code points (invalid bytes become U+FFFD).
-std::vector<int32_t> code_points(std::string_view s) {
-  std::vector<int32_t> out;
-  out.reserve(s.size());
-  size_t i = 0;
-  while (i < s.size()) {
-    int32_t cp;
-    auto n = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(s.data() + i),
-                              static_cast<utf8proc_ssize_t>(s.size() - i), &cp);
-    if (n <= 0) {
-      out.push_back(0xFFFD);
-      ++i;
-    } else {
-      out.push_back(cp);
-      i += static_cast<size_t>(n);
-    }
-  }
-  return out;
-}
 
 void append_cp(std::string& out, int32_t cp) {
   utf8proc_uint8_t buf[4];
@@ -57,9 +38,9 @@ void append_cp(std::string& out, int32_t cp) {
 std::vector<std::u32string> word_runs(std::string_view text) {
   std::vector<std::u32string> runs;
   std::u32string run;
-  for (int32_t cp : code_points(lower_unicode(text))) {
+  for (char32_t cp : to_code_points(lower_unicode(text))) {
     if (is_hangul(cp) || is_ascii_alnum(cp)) {
-      run.push_back(static_cast<char32_t>(cp));
+      run.push_back(cp);
     } else if (!run.empty()) {
       runs.push_back(std::move(run));
       run.clear();
@@ -75,12 +56,6 @@ std::string to_utf8(const std::u32string& s) {
   return out;
 }
 
-std::u32string to_u32(std::string_view s) {
-  std::u32string out;
-  for (int32_t cp : code_points(s)) out.push_back(static_cast<char32_t>(cp));
-  return out;
-}
-
 const std::vector<std::u32string>& korean_suffixes() {
   static const std::vector<std::u32string> list = [] {
     std::vector<std::u32string> v;
@@ -90,7 +65,7 @@ const std::vector<std::u32string>& korean_suffixes() {
           "를",     "을",     "이",     "가",     "은",     "는",   "에",   "서",   "로",   "과",
           "와",     "도",     "만",     "야",     "요",     "고",   "며",   "면",   "한",   "된",
           "인",     "할",     "하"})
-      v.push_back(to_u32(s));
+      v.push_back(to_code_points(s));
     return v;
   }();
   return list;
@@ -238,7 +213,7 @@ std::vector<std::string> tokenize(std::string_view text) {
 int estimate_tokens(std::string_view text) {
   int64_t hangul = 0, words = 0, numbers = 0, chars = 0;
   bool in_word = false, in_number = false;
-  for (int32_t cp : code_points(text)) {
+  for (char32_t cp : to_code_points(text)) {
     ++chars;
     if (is_hangul(cp)) ++hangul;
     bool letter = (cp >= 'a' && cp <= 'z') || (cp >= 'A' && cp <= 'Z');

@@ -18,25 +18,7 @@ namespace {
 
 using U32 = std::u32string;
 
-// Code points of a UTF-8 text; an invalid byte becomes U+FFFD.
-U32 decode(std::string_view s) {
-  U32 out;
-  out.reserve(s.size());
-  size_t i = 0;
-  while (i < s.size()) {
-    utf8proc_int32_t cp = 0;
-    auto n = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(s.data() + i),
-                              static_cast<utf8proc_ssize_t>(s.size() - i), &cp);
-    if (n <= 0) {
-      out.push_back(0xFFFD);
-      ++i;
-    } else {
-      out.push_back(static_cast<char32_t>(cp));
-      i += static_cast<size_t>(n);
-    }
-  }
-  return out;
-}
+U32 decode(std::string_view s) { return to_code_points(s); }
 
 std::string encode(const U32& s) {
   std::string out;

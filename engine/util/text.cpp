@@ -109,6 +109,24 @@ std::string sanitize_utf8(std::string_view s) {
   return out;
 }
 
+std::u32string to_code_points(std::string_view s) {
+  std::u32string out;
+  out.reserve(s.size());
+  size_t i = 0;
+  while (i < s.size()) {
+    int32_t cp;
+    int n = decode(s, i, &cp);
+    if (n < 0) {
+      out.push_back(0xFFFD);
+      ++i;
+    } else {
+      out.push_back(static_cast<char32_t>(cp));
+      i += static_cast<size_t>(n);
+    }
+  }
+  return out;
+}
+
 size_t utf8_length(std::string_view s) {
   size_t count = 0, i = 0;
   while (i < s.size()) {

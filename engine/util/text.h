@@ -16,6 +16,8 @@ std::string lower_unicode(std::string_view s);
 bool is_valid_utf8(std::string_view s);
 // Replaces invalid UTF-8 sequences by U+FFFD.
 std::string sanitize_utf8(std::string_view s);
+// The code points of a UTF-8 text; each invalid byte becomes U+FFFD.
+std::u32string to_code_points(std::string_view s);
 // Number of Unicode code points (invalid bytes count one each).
 size_t utf8_length(std::string_view s);
 std::vector<std::string> split(std::string_view s, char sep);
