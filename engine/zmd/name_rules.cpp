@@ -46,17 +46,16 @@ std::string_view normalize_name(std::string_view raw) {
 }
 
 void append_lower(std::string_view s, std::string& out) {
-  for (char c : s) {
-    if (static_cast<unsigned char>(c) >= 0x80) {
+  const size_t at = out.size();
+  out.append(s);
+  for (char* p = out.data() + at; p < out.data() + out.size(); ++p) {
+    const unsigned char c = static_cast<unsigned char>(*p);
+    if (c >= 0x80) {
+      out.resize(at);
       out += lower_unicode(s);
       return;
     }
-  }
-  const size_t at = out.size();
-  out.append(s);
-  for (size_t i = at; i < out.size(); ++i) {
-    const char c = out[i];
-    if (c >= 'A' && c <= 'Z') out[i] = static_cast<char>(c - 'A' + 'a');
+    if (static_cast<unsigned>(c - 'A') < 26u) *p = static_cast<char>(c + ('a' - 'A'));
   }
 }
 

@@ -146,6 +146,8 @@ class OrderedMap {
   static size_t hash_of(std::string_view key) { return std::hash<std::string_view>{}(key); }
 
   V& append(std::string key, V value) {
+    // Most maps hold a few entries: start with room for four rather than growing 1, 2, 4.
+    if (items_.capacity() == 0) items_.reserve(4);
     items_.emplace_back(std::move(key), std::move(value));
     if (!slots_.empty() || items_.size() >= kIndexThreshold) {
       if (items_.size() * 2 > slots_.size()) {

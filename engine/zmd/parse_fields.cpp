@@ -199,7 +199,9 @@ void Parser::aliases() {
   for (const Line& line : lines_) {
     const std::string_view t = line.text;
     if (line.has_ref()) owner = trim_view(last_ref(line).name);
-    if (owner.empty() || !line.starts_gg()) continue;
+    if (owner.empty() || !line.starts_gg() || t.size() < 6) continue;
+    // Every prefix has "a", "A" or the first byte of "별" after the ">>".
+    if (t[2] != 'a' && t[2] != 'A' && t[2] != '\xEB') continue;
     std::string_view rest;
     bool is_alias = false;
     for (std::string_view p : kPrefixes) {
@@ -234,9 +236,12 @@ void Parser::aliases() {
   const auto& amap = doc_.alias_map;
   std::vector<bool> remove(doc_.entities.size(), false);
   bool any = false;
+  std::string folded;
   for (size_t i = 0; i < doc_.entities.size(); ++i) {
     const std::string& key = doc_.entities.entry(i).first;
-    const std::string* target = amap.find(lower(key));
+    folded.clear();
+    append_lower(key, folded);
+    const std::string* target = amap.find(folded);
     if (!target || *target == key) continue;
     size_t c = find_entity(*target);
     if (c == OrderedMap<ZMDEntity>::npos) continue;
@@ -260,7 +265,9 @@ void Parser::aliases() {
     folded_keys_.clear();  // positions moved; no registration follows
   }
   auto repoint = [&](std::string& name, bool need_entity) {
-    const std::string* target = amap.find(lower(name));
+    folded.clear();
+    append_lower(name, folded);
+    const std::string* target = amap.find(folded);
     if (!target) return;
     if (need_entity && !doc_.entities.contains(*target)) return;
     name = *target;
@@ -286,6 +293,7 @@ void Parser::semantic_groups() {
       "\xEB\xB3\x91\xED\x95\xA9\xEC\x9D\xB4\xEC\x9C\xA0",  // 병합이유
   };
   std::string_view current;
+  std::string lg;
   for (const Line& line : lines_) {
     const std::string_view t = line.text;
     if (!line.starts_gg()) {
@@ -296,10 +304,14 @@ void Parser::semantic_groups() {
     size_t colon = t.find(':', 2);
     if (colon == std::string_view::npos || colon == 2) continue;
     std::string_view group = trim_view(t.substr(2, colon - 2));
-    std::string lg = lower(group);
-    bool skip = false;
-    for (std::string_view k : kSkipped) skip = skip || lg == k;
-    if (skip) continue;
+    // The skipped names are short: a longer group cannot lower-case to one of them.
+    if (group.size() <= 24) {
+      lg.clear();
+      append_lower(group, lg);
+      bool skip = false;
+      for (std::string_view k : kSkipped) skip = skip || lg == k;
+      if (skip) continue;
+    }
     std::string_view rest = t.substr(colon + 1);
     if (rest.find("[[") == std::string_view::npos) continue;
     std::vector<std::string> names;

@@ -66,7 +66,15 @@ class Parser {
   size_t find_entity(std::string_view key) const { return doc_.entities.index_of(key); }
   // A relation line holds a forward or backward arrow edge of its own.
   bool is_relation(Line& line) const {
-    if (line.relation < 0) line.relation = has_arrow_edge(line.text) ? 1 : 0;
+    if (line.relation < 0) {
+      // An edge needs two "[[", one on each side of its arrow.
+      const size_t first = line.text.find("[[");
+      line.relation = first != std::string_view::npos &&
+                              line.text.find("[[", first + 2) != std::string_view::npos &&
+                              has_arrow_edge(line.text)
+                          ? 1
+                          : 0;
+    }
     return line.relation == 1;
   }
   const RefMatch& first_ref(const Line& line) const { return refs_[line.ref_begin]; }

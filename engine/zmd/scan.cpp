@@ -52,7 +52,7 @@ bool is_digit_cp(char32_t cp, int* value) {
   return true;
 }
 
-std::string_view trim_view(std::string_view s) {
+std::string_view trim_view_slow(std::string_view s) {
   size_t b = 0, len;
   while (b < s.size() && is_space_at(s, b, &len)) b += len;
   size_t e = s.size();

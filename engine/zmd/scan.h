@@ -99,7 +99,18 @@ inline size_t find_text(std::string_view hay, std::string_view needle, size_t po
   return std::string_view::npos;
 }
 
-std::string_view trim_view(std::string_view s);
+std::string_view trim_view_slow(std::string_view s);
+// Removes leading and trailing Unicode white space.
+inline std::string_view trim_view(std::string_view s) {
+  // Most texts start and end with an ASCII character that is not white space; a text
+  // ending in multi-byte white space ends in a continuation byte, never in ASCII.
+  if (!s.empty()) {
+    const unsigned char f = static_cast<unsigned char>(s.front());
+    const unsigned char b = static_cast<unsigned char>(s.back());
+    if (f > ' ' && f < 0x80 && b > ' ' && b < 0x80) return s;
+  }
+  return trim_view_slow(s);
+}
 // Full Unicode lower-casing (fast path for ASCII).
 std::string lower(std::string_view s);
 // ASCII case-insensitive prefix test.
