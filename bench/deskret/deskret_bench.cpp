@@ -160,6 +160,17 @@ void BM_GraphFindWarmEngineProcess(benchmark::State& state) {
 }
 BENCHMARK(BM_GraphFindWarmEngineProcess)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
+// Every entity of the synthetic space holds "gardening" and "kettles", so the query above
+// ranks all 10,000 rows; a query naming one entity shows the cost of a selective search.
+void BM_GraphFindWarmEngineProcessSelective(benchmark::State& state) {
+  setup();
+  EngineProcess engine;
+  const char* params = R"({"space_id":"big","query":"4242","k":5})";
+  engine.request("graph.find", params);
+  for (auto _ : state) benchmark::DoNotOptimize(engine.request("graph.find", params));
+}
+BENCHMARK(BM_GraphFindWarmEngineProcessSelective)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
 // The index file is built from the head documents (no cached retriever, no index file).
 void BM_GraphFindCold(benchmark::State& state) {
   Setup& s = setup();
