@@ -1,6 +1,7 @@
 #include "identity/owner_identity.h"
 
 #include "util/text.h"
+#include "zmd/scan.h"
 
 namespace zephol {
 
@@ -15,24 +16,6 @@ constexpr const char* kFinals[28] = {"",  "k", "k", "k", "n", "n", "n", "t", "l"
                                      "m", "l", "l", "l", "p", "l", "m", "p", "p", "t",
                                      "t", "ng", "t", "t", "k", "t", "p", "t"};
 
-// Decodes one code point of valid UTF-8 (invalid bytes come back as themselves, length 1).
-char32_t next_cp(std::string_view s, size_t i, size_t* len) {
-  const unsigned char c = static_cast<unsigned char>(s[i]);
-  if (c < 0x80) {
-    *len = 1;
-    return c;
-  }
-  size_t need = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
-  if (need == 1 || i + need > s.size()) {
-    *len = 1;
-    return 0xFFFD;
-  }
-  char32_t cp = c & (need == 2 ? 0x1F : need == 3 ? 0x0F : 0x07);
-  for (size_t k = 1; k < need; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-  *len = need;
-  return cp;
-}
-
 bool is_syllable(char32_t cp) { return cp >= 0xAC00 && cp <= 0xD7A3; }
 
 }  // namespace
@@ -41,7 +24,7 @@ std::string romanize(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   for (size_t i = 0, len; i < text.size(); i += len) {
-    const char32_t cp = next_cp(text, i, &len);
+    const char32_t cp = zmdscan::decode_at(text, i, &len);
     if (!is_syllable(cp)) {
       out.append(text.substr(i, len));
       continue;
@@ -58,7 +41,7 @@ bool is_hangul_name(std::string_view text) {
   const std::string t = trim(text);
   if (t.empty()) return false;
   for (size_t i = 0, len; i < t.size(); i += len) {
-    if (!is_syllable(next_cp(t, i, &len))) return false;
+    if (!is_syllable(zmdscan::decode_at(t, i, &len))) return false;
   }
   return true;
 }
@@ -72,7 +55,7 @@ std::set<std::string> name_keys(std::string_view name) {
   keys.insert(romanize(lowered));
   if (is_hangul_name(trimmed) && utf8_length(trimmed) >= 3) {
     size_t first;
-    next_cp(trimmed, 0, &first);
+    zmdscan::decode_at(trimmed, 0, &first);
     keys.insert(romanize(trimmed.substr(first)));
   }
   keys.erase("");
