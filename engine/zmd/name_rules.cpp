@@ -85,6 +85,8 @@ bool already_folded(std::string_view s) {
   return true;
 }
 
+constexpr size_t kBlock = 4096;
+
 }  // namespace
 
 void FoldedIndex::reserve(size_t n) {
@@ -111,7 +113,22 @@ void FoldedIndex::clear(size_t keep_slots) {
     std::fill(slots_.begin(), slots_.end(), Slot{});
   }
   used_ = 0;
-  owned_.clear();
+  if (blocks_.size() > 1) blocks_.resize(1);
+  block_used_ = 0;
+  block_size_ = blocks_.empty() ? 0 : kBlock;
+}
+
+std::string_view FoldedIndex::keep(std::string_view key) {
+  if (key.empty()) return key;
+  if (blocks_.empty() || block_used_ + key.size() > block_size_) {
+    block_size_ = std::max(kBlock, key.size());
+    blocks_.push_back(std::make_unique<char[]>(block_size_));
+    block_used_ = 0;
+  }
+  char* at = blocks_.back().get() + block_used_;
+  std::memcpy(at, key.data(), key.size());
+  block_used_ += key.size();
+  return std::string_view(at, key.size());
 }
 
 size_t FoldedIndex::find(std::string_view name) {
@@ -135,16 +152,40 @@ size_t FoldedIndex::find(std::string_view name) {
 void FoldedIndex::insert_last(size_t pos) {
   if ((used_ + 1) * 2 > slots_.size()) grow();
   std::string_view key = last_key_;
-  if (key.data() == scratch_.data()) {
-    owned_.push_back(std::make_unique<char[]>(key.size() + 1));
-    std::memcpy(owned_.back().get(), key.data(), key.size());
-    key = std::string_view(owned_.back().get(), key.size());
-  }
+  if (key.data() == scratch_.data()) key = keep(key);
   const size_t mask = slots_.size() - 1;
   size_t i = last_hash_ & mask;
   while (slots_[i].pos != npos) i = (i + 1) & mask;
   slots_[i] = Slot{last_hash_, key, pos};
   ++used_;
+}
+
+bool TextSet::insert(std::string_view text) {
+  if ((count_ + 1) * 2 > slots_.size()) grow();
+  const uint64_t h = hash_bytes(text);
+  const size_t mask = slots_.size() - 1;
+  size_t i = h & mask;
+  for (;; i = (i + 1) & mask) {
+    const Slot& s = slots_[i];
+    if (!s.used) break;
+    if (s.hash == h && std::string_view(store_).substr(s.offset, s.size) == text) return false;
+  }
+  slots_[i] = Slot{h, static_cast<uint32_t>(store_.size()), static_cast<uint32_t>(text.size()), true};
+  store_.append(text);
+  ++count_;
+  return true;
+}
+
+void TextSet::grow() {
+  const size_t cap = slots_.empty() ? 64 : slots_.size() * 2;
+  std::vector<Slot> old = std::move(slots_);
+  slots_.assign(cap, Slot{});
+  for (const Slot& s : old) {
+    if (!s.used) continue;
+    size_t i = s.hash & (cap - 1);
+    while (slots_[i].used) i = (i + 1) & (cap - 1);
+    slots_[i] = s;
+  }
 }
 
 }  // namespace zephol::zmdscan

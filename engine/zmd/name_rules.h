@@ -53,7 +53,30 @@ class FoldedIndex {
   std::string scratch_;          // the folded form of the last name asked for
   std::string_view last_key_;
   uint64_t last_hash_ = 0;
-  std::vector<std::unique_ptr<char[]>> owned_;  // folded keys that differ from their name
+  // Folded keys that differ from their name, copied into blocks kept across clear().
+  std::string_view keep(std::string_view key);
+  std::vector<std::unique_ptr<char[]>> blocks_;
+  size_t block_used_ = 0;
+  size_t block_size_ = 0;
+};
+
+// A set of texts, each copied once into one growing buffer.
+class TextSet {
+ public:
+  // Adds `text`; false when it was there already.
+  bool insert(std::string_view text);
+
+ private:
+  struct Slot {
+    uint64_t hash = 0;
+    uint32_t offset = 0;
+    uint32_t size = 0;
+    bool used = false;
+  };
+  void grow();
+  std::vector<Slot> slots_;
+  size_t count_ = 0;
+  std::string store_;
 };
 
 }  // namespace zephol::zmdscan

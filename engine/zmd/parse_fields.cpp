@@ -1,7 +1,6 @@
 // The passes that read field lines: document-level fields, the fields of each owner and
 // the edges their reasoning and containment fields declare, aliases, semantic groups.
 #include <string>
-#include <unordered_set>
 
 #include "util/text.h"
 #include "zmd/line_grammar.h"
@@ -68,7 +67,12 @@ void Parser::document_fields() {
           // Clean the content: trimmed; first line as is, later lines trimmed, empty ones
           // dropped.
           std::string_view raw = trim_view(s.substr(content, p - content));
-          std::string cleaned;
+          // A repeated name takes the new content into the old value's storage.
+          const std::string_view name = s.substr(ls + 2, colon - ls - 2);
+          std::string* value = doc_.fields.find(name);
+          if (!value) value = &doc_.fields.insert_or_assign(std::string(name), std::string());
+          std::string& cleaned = *value;
+          cleaned.clear();
           size_t start = 0;
           bool first = true;
           while (true) {
@@ -88,8 +92,6 @@ void Parser::document_fields() {
             if (nl == std::string_view::npos) break;
             start = nl + 1;
           }
-          doc_.fields.insert_or_assign(std::string(s.substr(ls + 2, colon - ls - 2)),
-                                       std::move(cleaned));
           field_spans_.push_back({ls, p});
           match_end = p;
         }
@@ -110,7 +112,7 @@ void Parser::owner_fields() {
   double ts = 0.0;
   std::string_view owner;
   size_t owner_entity = npos;
-  std::unordered_set<std::string> known;  // lower-cased (source, target, label) of edges
+  TextSet known;  // lower-cased (source, target, label) of edges
   bool known_built = false;
   std::string key, role_name;
   for (Line& line : lines_) {
@@ -181,7 +183,7 @@ void Parser::owner_fields() {
       }
       key.push_back('\n');
       key.append(*role);
-      if (!known.insert(key).second) continue;
+      if (!known.insert(key)) continue;
       ZMDEdge edge;
       edge.source = std::string(o);
       edge.target = std::string(tg);
@@ -314,15 +316,14 @@ void Parser::semantic_groups() {
     }
     std::string_view rest = t.substr(colon + 1);
     if (rest.find("[[") == std::string_view::npos) continue;
-    std::vector<std::string> names;
     RefScanner scanner(rest);
     size_t pos = 0;
     RefMatch r;
-    while (scanner.next(pos, r)) names.emplace_back(trim_view(r.name));
-    if (names.empty()) continue;
+    if (!scanner.next(pos, r)) continue;
     auto& list = doc_.semantic_groups[current][group];
-    list.insert(list.end(), std::make_move_iterator(names.begin()),
-                std::make_move_iterator(names.end()));
+    do {
+      list.emplace_back(trim_view(r.name));
+    } while (scanner.next(pos, r));
   }
 }
 
