@@ -1,10 +1,12 @@
 // ZMD reader speed: parse throughput beside md4c on the same bytes, and parse + merge +
 // project (the graph.data path without the disk) for synthetic spaces of growing size.
-// Prints one table per measurement; every figure is the median of several runs.
+// Prints one table per measurement. Times are the process's CPU time, which a machine
+// busy with other work disturbs less than wall time; each figure is given as the best and
+// the median of several runs.
 #include <md4c.h>
 
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -18,17 +20,30 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+// CPU time of this process, in seconds.
+double cpu_now() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
 
-double median_seconds(int runs, const std::function<void()>& fn) {
+struct Spread {
+  double best = 0, median = 0;
+};
+
+Spread spread_of(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return {v.front(), v[v.size() / 2]};
+}
+
+Spread cpu_seconds(int runs, const std::function<void()>& fn) {
   std::vector<double> times;
   for (int i = 0; i < runs; ++i) {
-    auto start = Clock::now();
+    const double start = cpu_now();
     fn();
-    times.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+    times.push_back(cpu_now() - start);
   }
-  std::sort(times.begin(), times.end());
-  return times[times.size() / 2];
+  return spread_of(times);
 }
 
 // One synthetic document of `count` entities starting at `first`, in the shapes the
@@ -96,61 +111,64 @@ int main(int argc, char** argv) {
   size_t bytes = 0;
   for (const auto& d : docs) bytes += d.size();
   const double mb = static_cast<double>(bytes) / 1e6;
-  const double zmd_s = median_seconds(runs, [&] {
+  const Spread zmd_s = cpu_seconds(runs, [&] {
     for (const auto& d : docs) {
       zephol::ZMDDocument doc = zephol::parse_zmd(d);
       if (doc.entities.empty()) std::abort();
     }
   });
-  const double md4c_s = median_seconds(runs, [&] {
+  const Spread md4c_s = cpu_seconds(runs, [&] {
     for (const auto& d : docs) md4c_parse(d);
   });
   std::printf("Parse throughput (%zu documents, %.2f MB)\n", docs.size(), mb);
-  std::printf("| parser | MB/s | ratio to md4c |\n|---|---:|---:|\n");
-  std::printf("| parse_zmd | %.1f | %.2f |\n", mb / zmd_s, md4c_s / zmd_s);
-  std::printf("| md4c (GitHub dialect) | %.1f | 1.00 |\n\n", mb / md4c_s);
+  std::printf("| parser | MB/s best | MB/s median | ratio to md4c best | ratio median |\n"
+              "|---|---:|---:|---:|---:|\n");
+  std::printf("| parse_zmd | %.1f | %.1f | %.2f | %.2f |\n", mb / zmd_s.best, mb / zmd_s.median,
+              md4c_s.best / zmd_s.best, md4c_s.median / zmd_s.median);
+  std::printf("| md4c (GitHub dialect) | %.1f | %.1f | 1.00 | 1.00 |\n\n", mb / md4c_s.best,
+              mb / md4c_s.median);
 
   // The graph.data path without the disk.
-  std::printf("Parse + merge + owner fold + project (graph.data without git)\n");
+  std::printf("Parse + merge + owner fold + project (graph.data without git), CPU ms: medians, "
+              "and the best total\n");
   std::printf("| entities | documents | MB | parse ms | merge ms | fold+resolve ms | project ms | "
-              "total ms | JSON dump ms |\n|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
+              "total ms | best total ms | JSON dump ms |\n"
+              "|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
   zephol::UserIdentity owner{"topic-1", "Topic 1", "", ""};
   for (int size : {1000, 10000, 100000}) {
     const std::vector<std::string> space = synthetic_space(size);
     size_t space_bytes = 0;
     for (const auto& d : space) space_bytes += d.size();
     const int reps = size >= 100000 ? (quick ? 1 : 3) : runs;
-    std::vector<double> parse_t, merge_t, fold_t, project_t, dump_t;
+    std::vector<double> parse_t, merge_t, fold_t, project_t, dump_t, total_t;
     for (int r = 0; r < reps; ++r) {
-      auto t0 = Clock::now();
+      auto t0 = cpu_now();
       std::vector<zephol::ZMDDocument> parsed;
       parsed.reserve(space.size());
       for (const auto& d : space) parsed.push_back(zephol::parse_zmd(d));
-      auto t1 = Clock::now();
+      auto t1 = cpu_now();
       zephol::ZMDDocument merged = zephol::merge_documents(std::move(parsed));
-      auto t2 = Clock::now();
+      auto t2 = cpu_now();
       zephol::fold_owner_identity(merged, owner);
       if (!merged.alias_map.empty()) zephol::cross_doc_resolve(merged);
-      auto t3 = Clock::now();
+      auto t3 = cpu_now();
       zephol::ojson graph = zephol::to_graph_data(merged);
-      auto t4 = Clock::now();
+      auto t4 = cpu_now();
       std::string json = graph.dump();
-      auto t5 = Clock::now();
-      auto ms = [](auto a, auto b) { return std::chrono::duration<double, std::milli>(b - a).count(); };
+      auto t5 = cpu_now();
+      auto ms = [](double a, double b) { return (b - a) * 1000.0; };
       parse_t.push_back(ms(t0, t1));
       merge_t.push_back(ms(t1, t2));
       fold_t.push_back(ms(t2, t3));
       project_t.push_back(ms(t3, t4));
       dump_t.push_back(ms(t4, t5));
+      total_t.push_back(ms(t0, t4));
     }
-    auto med = [](std::vector<double> v) {
-      std::sort(v.begin(), v.end());
-      return v[v.size() / 2];
-    };
+    auto med = [](const std::vector<double>& v) { return spread_of(v).median; };
     const double p = med(parse_t), m = med(merge_t), f = med(fold_t), j = med(project_t);
-    std::printf("| %d | %zu | %.1f | %.1f | %.1f | %.1f | %.1f | %.1f | %.1f |\n", size,
+    std::printf("| %d | %zu | %.1f | %.1f | %.1f | %.1f | %.1f | %.1f | %.1f | %.1f |\n", size,
                 space.size(), static_cast<double>(space_bytes) / 1e6, p, m, f, j, p + m + f + j,
-                med(dump_t));
+                spread_of(total_t).best, med(dump_t));
   }
   return 0;
 }
