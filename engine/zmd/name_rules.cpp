@@ -170,7 +170,8 @@ bool TextSet::insert(std::string_view text) {
     if (!s.used) break;
     if (s.hash == h && std::string_view(store_).substr(s.offset, s.size) == text) return false;
   }
-  slots_[i] = Slot{h, static_cast<uint32_t>(store_.size()), static_cast<uint32_t>(text.size()), true};
+  slots_[i] =
+      Slot{h, static_cast<uint32_t>(store_.size()), static_cast<uint32_t>(text.size()), true};
   store_.append(text);
   ++count_;
   return true;

@@ -50,7 +50,7 @@ class FoldedIndex {
   void grow();
   std::vector<Slot> slots_;
   size_t used_ = 0;
-  std::string scratch_;          // the folded form of the last name asked for
+  std::string scratch_;  // the folded form of the last name asked for
   std::string_view last_key_;
   uint64_t last_hash_ = 0;
   // Folded keys that differ from their name, copied into blocks kept across clear().

@@ -60,7 +60,8 @@ void Parser::document_fields() {
               p = n;
               break;
             }
-            if (p + 1 < n && (s[p + 1] == '\n' || (s[p + 1] == '>' && p + 2 < n && s[p + 2] == '>')))
+            if (p + 1 < n &&
+                (s[p + 1] == '\n' || (s[p + 1] == '>' && p + 2 < n && s[p + 2] == '>')))
               break;
             ++p;
           }
@@ -77,8 +78,8 @@ void Parser::document_fields() {
           bool first = true;
           while (true) {
             size_t nl = raw.find('\n', start);
-            std::string_view part =
-                raw.substr(start, nl == std::string_view::npos ? std::string_view::npos : nl - start);
+            std::string_view part = raw.substr(
+                start, nl == std::string_view::npos ? std::string_view::npos : nl - start);
             if (first) {
               cleaned.append(part);
               first = false;
@@ -194,8 +195,8 @@ void Parser::owner_fields() {
 }
 
 void Parser::aliases() {
-  static constexpr std::string_view kPrefixes[] = {">>alias:", ">>\xEB\xB3\x84\xEC\xB9\xAD:",
-                                                   ">>aliases:", ">>aka:"};
+  static constexpr std::string_view kPrefixes[] = {
+      ">>alias:", ">>\xEB\xB3\x84\xEC\xB9\xAD:", ">>aliases:", ">>aka:"};
   OrderedMap<std::string> map;
   std::string_view owner;
   for (const Line& line : lines_) {
@@ -218,8 +219,8 @@ void Parser::aliases() {
     size_t start = 0;
     while (true) {
       size_t comma = rest.find(',', start);
-      std::string_view part = trim_view(
-          rest.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
+      std::string_view part = trim_view(rest.substr(
+          start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
       if (!part.empty()) names.emplace_back(part);
       if (comma == std::string_view::npos) break;
       start = comma + 1;
@@ -285,13 +286,14 @@ void Parser::semantic_groups() {
   static constexpr std::string_view kSkipped[] = {
       "alias",
       "aliases",
-      "\xEB\xB3\x84\xEC\xB9\xAD",                          // 별칭
+      "\xEB\xB3\x84\xEC\xB9\xAD",  // 별칭
       "aka",
       "type",
       "id",
       "\xEB\xB3\x84\xEC\xB9\xAD\xEC\xB2\x98\xEB\xA6\xAC",  // 별칭처리
       "\xEC\xA0\x95\xEA\xB7\x9C\xEB\xAC\xB8\xEC\x84\x9C",  // 정규문서
-      "\xEC\xA0\x95\xEA\xB7\x9C" "id",                     // 정규id
+      "\xEC\xA0\x95\xEA\xB7\x9C"
+      "id",                                                // 정규id
       "\xEB\xB3\x91\xED\x95\xA9\xEC\x9D\xB4\xEC\x9C\xA0",  // 병합이유
   };
   std::string_view current;

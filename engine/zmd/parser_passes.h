@@ -21,7 +21,7 @@ namespace zephol::zmdscan {
 
 // One line of the body.
 struct Line {
-  std::string_view text;  // trimmed
+  std::string_view text;   // trimmed
   uint32_t ref_begin = 0;  // this line's references in the body's reference list
   uint32_t ref_end = 0;
   int8_t relation = -1;  // unknown until asked

@@ -146,7 +146,8 @@ class ArrowGrammar {
   bool second_ref(size_t p, RefMatch& m) const {
     const size_t n = text_.size();
     if (p + 2 >= n || text_[p] != '[' || text_[p + 1] != '[' || text_[p + 2] == '\n') return false;
-    return ref_at(text_, p, [this](size_t k) { return self().closing(k); }, m);
+    return ref_at(
+        text_, p, [this](size_t k) { return self().closing(k); }, m);
   }
 
   // The arrow, label and second reference after the first reference's "]]" at e.
@@ -281,8 +282,8 @@ TableArrows::TableArrows(std::string_view text, bool backward) : ArrowGrammar(te
       continue;
     }
     size_t len;
-    next_nonspace_[i] = is_space_at(text, i, &len) ? next_nonspace_[std::min(n, i + len)]
-                                                   : static_cast<int32_t>(i);
+    next_nonspace_[i] =
+        is_space_at(text, i, &len) ? next_nonspace_[std::min(n, i + len)] : static_cast<int32_t>(i);
   }
   closing_ = take_table(n + 2, -1);
   for (size_t i = n; i-- > 0;) {
@@ -321,26 +322,27 @@ TableArrows::TableArrows(std::string_view text, bool backward) : ArrowGrammar(te
   }
 }
 
-// Thrown by DirectArrows when a text has cost it more than its budget.
-struct OverBudget {};
-
 class DirectArrows : public ArrowGrammar<DirectArrows> {
  public:
   DirectArrows(std::string_view text, bool backward)
       : ArrowGrammar(text, backward), budget_(16 * text.size() + 256) {}
 
+  // True when the text cost more than the budget. From then on every look-up answers
+  // "none", so the scan ends quickly; its results are then to be thrown away.
+  bool gave_up() const { return budget_ == 0; }
+
   size_t next_nonspace(size_t i) const {
     size_t len;
     while (i < text_.size() && is_space_at(text_, i, &len)) {
       i += len;
-      spend(1);
+      if (!spend()) return text_.size();
     }
     return i;
   }
   size_t closing(size_t k) const {
     const size_t n = text_.size();
     for (size_t i = k; i < n; ++i) {
-      spend(1);
+      if (!spend()) return kNone;
       const char c = text_[i];
       if (c == '\n') return kNone;
       if (c == ']' && i + 1 < n && text_[i + 1] == ']') return i;
@@ -351,7 +353,7 @@ class DirectArrows : public ArrowGrammar<DirectArrows> {
     const size_t n = text_.size();
     RefMatch scratch;
     for (size_t i = k; i < n; ++i) {
-      spend(1);
+      if (!spend()) return kNone;
       const char c = text_[i];
       if (c == '\n') return kNone;
       if (c == ')' && second_ref(next_nonspace(i + 1), scratch)) return i;
@@ -367,9 +369,10 @@ class DirectArrows : public ArrowGrammar<DirectArrows> {
   }
 
  private:
-  void spend(size_t units) const {
-    if (units > budget_) throw OverBudget{};
-    budget_ -= units;
+  bool spend() const {
+    if (budget_ == 0) return false;
+    --budget_;
+    return budget_ != 0;
   }
   mutable size_t budget_;
 };
@@ -377,12 +380,9 @@ class DirectArrows : public ArrowGrammar<DirectArrows> {
 // Runs `fn` with the direct look-ups, and again with the tables if those gave up.
 template <class Fn>
 void with_arrow_grammar(std::string_view text, bool backward, const Fn& fn) {
-  try {
-    DirectArrows direct(text, backward);
-    fn(direct);
-    return;
-  } catch (const OverBudget&) {
-  }
+  DirectArrows direct(text, backward);
+  fn(direct);
+  if (!direct.gave_up()) return;
   TableArrows tables(text, backward);
   fn(tables);
 }

@@ -126,8 +126,8 @@ ZMDThink build_think(std::string_view type, std::string_view attr_text, std::str
       continue;
     }
     std::string id = host_id(b.substr(name_begin, k - name_begin));
-    if (!id.empty() && std::find(think.mentions.begin(), think.mentions.end(), id) ==
-                           think.mentions.end()) {
+    if (!id.empty() &&
+        std::find(think.mentions.begin(), think.mentions.end(), id) == think.mentions.end()) {
       think.mentions.push_back(std::move(id));
     }
     pos = k + 2;
@@ -136,9 +136,8 @@ ZMDThink build_think(std::string_view type, std::string_view attr_text, std::str
   size_t line_start = 0;
   while (line_start <= b.size()) {
     size_t nl = b.find('\n', line_start);
-    std::string_view line = b.substr(line_start, nl == std::string_view::npos
-                                                     ? std::string_view::npos
-                                                     : nl - line_start);
+    std::string_view line = b.substr(
+        line_start, nl == std::string_view::npos ? std::string_view::npos : nl - line_start);
     std::string_view t = trim_view(line);
     if (t.substr(0, 5) == "then>") {
       std::string_view token = trim_view(t.substr(5));
