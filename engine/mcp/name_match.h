@@ -4,6 +4,8 @@
 #pragma once
 
 #include <optional>
+#include <string_view>
+#include <unordered_map>
 #include <string>
 #include <vector>
 
@@ -36,8 +38,18 @@ class NameMatcher {
 
  private:
   std::string display(const std::string& id) const;
+  const std::string* lookup(const std::string& key) const;
+  struct Key {
+    std::string text;
+    const std::string* id;  // into the index's id list
+    size_t length;          // code points
+    bool is_id;             // some entity's id is this text
+    bool repeated;          // an earlier entity holds this key: the first id wins
+  };
   const GraphIndex& ix_;
-  std::vector<std::pair<std::string, std::string>> keys_;  // key → id, first id wins, in order
+  std::vector<Key> keys_;                                 // in index order
+  std::unordered_map<std::string_view, size_t> key_pos_;  // key → its first position
+  bool empty_id_ = false;                                 // some entity's id is empty
 };
 
 }  // namespace zephol::mcp

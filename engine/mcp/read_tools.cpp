@@ -8,6 +8,8 @@
 #include "handlers/space_context.h"
 #include "mcp/name_match.h"
 #include "mcp/recall_compose.h"
+#include "mcp/recall_context.h"
+#include "mcp/space_graph.h"
 #include "service/engine_service.h"
 #include "util/text.h"
 
@@ -16,11 +18,14 @@ namespace zephol::mcp {
 namespace {
 
 // A retriever over a space's head documents, kept while the head commit is unchanged:
-// a call on an unchanged space parses nothing.
+// a call on an unchanged space parses nothing, and a new head re-parses only the
+// documents whose text changed. The briefing context of the head is built on first use.
 struct SpaceView {
   std::string head;
+  SpaceGraph graph;
   std::shared_ptr<Retriever> retriever;
   std::unique_ptr<NameMatcher> matcher;
+  std::optional<briefing::BriefingContext> context;
 };
 
 SpaceView& view_of(const MemoryRepository& repo) {
@@ -28,7 +33,12 @@ SpaceView& view_of(const MemoryRepository& repo) {
   std::string head = repo.head_commit_id();
   SpaceView& view = views[repo.space_id()];
   if (!view.retriever || head.empty() || view.head != head) {
-    view.retriever = retriever_from_contents(ordered_head_texts(repo));
+    // Drop the old graph first: only one stays in memory.
+    view.matcher.reset();
+    view.context.reset();
+    view.retriever.reset();
+    view.head.clear();
+    view.retriever = std::make_shared<Retriever>(view.graph.build(ordered_head_documents(repo)));
     view.matcher = std::make_unique<NameMatcher>(view.retriever->ix());
     view.head = head;
   }
@@ -130,7 +140,16 @@ std::string run_read_tool(const std::string& name, const ojson& args, const std:
     mq.limit = static_cast<int>(int_arg(args, "limit", 200));
     result = r.match(mq);
   }
-  return render(kind, result, r, repo, get_user_identity(), space_id, query);
+  if (!view.context || view.head.empty()) {
+    try {
+      view.context = briefing::build_context(repo, r, space_id);
+    } catch (...) {
+      view.context = briefing::BriefingContext{};
+    }
+  }
+  briefing::BriefingContext ctx = *view.context;
+  ctx.remote = briefing::remote_state(space_id);
+  return render(kind, result, r, ctx, get_user_identity(), space_id);
 }
 
 }  // namespace zephol::mcp

@@ -441,17 +441,23 @@ std::string fallback(const std::string& head, const RetrievalResult& result) {
 std::string render(const std::string& kind, RetrievalResult& result, const Retriever& retriever,
                    const MemoryRepository& repo, const UserIdentity& identity,
                    const std::string& space_id, const std::string&) {
-  Voice v;
-  v.space = space_id;
-  v.soul = space_id.rfind("soul-", 0) == 0;
-  v.name = safe_text(v.soul ? space_id.substr(5) : (identity.user_name.empty() ? "you" : identity.user_name));
-
   BriefingContext ctx;
   try {
     ctx = build_context(repo, retriever, space_id);
   } catch (...) {
     ctx = BriefingContext{};
   }
+  return render(kind, result, retriever, ctx, identity, space_id);
+}
+
+std::string render(const std::string& kind, RetrievalResult& result, const Retriever& retriever,
+                   const BriefingContext& ctx, const UserIdentity& identity,
+                   const std::string& space_id) {
+  Voice v;
+  v.space = space_id;
+  v.soul = space_id.rfind("soul-", 0) == 0;
+  v.name = safe_text(v.soul ? space_id.substr(5) : (identity.user_name.empty() ? "you" : identity.user_name));
+
   std::string head = "◈ " + v.name + " · " + v.space;
   try {
     head = header(v, ctx);

@@ -7,6 +7,7 @@
 
 #include "core/config.h"
 #include "core/memory_repository.h"
+#include "mcp/recall_context.h"
 #include "retrieval/cards.h"
 #include "retrieval/retriever.h"
 
@@ -17,5 +18,10 @@ namespace zephol::mcp {
 std::string render(const std::string& kind, RetrievalResult& result, const Retriever& retriever,
                    const MemoryRepository& repo, const UserIdentity& identity,
                    const std::string& space_id, const std::string& query);
+
+// The same over a context the caller built (build_context) for the retriever's head.
+std::string render(const std::string& kind, RetrievalResult& result, const Retriever& retriever,
+                   const briefing::BriefingContext& ctx, const UserIdentity& identity,
+                   const std::string& space_id);
 
 }  // namespace zephol::mcp

@@ -148,12 +148,16 @@ BriefingContext build_context(const MemoryRepository& repo, const Retriever& ret
     ctx.density.reset();
   }
 
-  try {
-    ctx.remote = !get_remote(space_id).empty();
-  } catch (const std::exception&) {
-    ctx.remote.reset();
-  }
+  ctx.remote = remote_state(space_id);
   return ctx;
+}
+
+std::optional<bool> remote_state(const std::string& space_id) {
+  try {
+    return !get_remote(space_id).empty();
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
 }
 
 void enrich_provenance(std::vector<Card>& cards, const BriefingContext& ctx) {

@@ -50,6 +50,10 @@ std::map<std::string, TouchEntry> touch_index(const std::vector<CommitRecord>& l
 BriefingContext build_context(const MemoryRepository& repo, const Retriever& retriever,
                               const std::string& space_id);
 
+// Whether the space has a remote (a setting, so it may change while the head stays);
+// empty when the settings cannot be read.
+std::optional<bool> remote_state(const std::string& space_id);
+
 // Gives every card without provenance whose label has a touch entry that entry's newest
 // commit as provenance.
 void enrich_provenance(std::vector<Card>& cards, const BriefingContext& ctx);

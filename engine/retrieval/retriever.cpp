@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <unordered_set>
 
 #include "retrieval/phases.h"
@@ -209,21 +210,29 @@ double Retriever::phase_weight(std::string_view id, double now) const {
   return weight(classify(e->type, e->fields), e->fields, e->field_ts, now);
 }
 
-const std::vector<std::string>& Retriever::haystacks() const {
+const Retriever::Haystacks& Retriever::haystacks() const {
   std::call_once(haystacks_once_, [this] {
-    haystacks_.reserve(ix_->size());
+    Haystacks& h = haystacks_;
+    h.starts.reserve(ix_->size() + 1);
+    h.refs.reserve(ix_->size());
+    std::string one;
     for (const std::string& id : ix_->entity_ids()) {
       const ZMDEntity* e = ix_->get(id);
-      std::string h = e->name;
-      h.push_back(' ');
+      one = e->name;
+      one.push_back(' ');
       bool first = true;
       for (const auto& [key, value] : e->fields) {
-        if (!first) h.push_back(' ');
-        h += value;
+        if (!first) one.push_back(' ');
+        one += value;
         first = false;
       }
-      haystacks_.push_back(lower_unicode(h));
+      h.starts.push_back(h.text.size());
+      h.text += lower_unicode(one);
+      // A line feed separates two haystacks: no term holds one, so no match spans two.
+      h.text.push_back('\n');
+      h.refs.push_back(e->references);
     }
+    h.starts.push_back(h.text.size());
   });
   return haystacks_;
 }
@@ -232,7 +241,27 @@ std::vector<std::string> Retriever::inmem_find(std::string_view query, size_t n)
   std::vector<std::string> terms = split_whitespace(lower_unicode(query));
   if (terms.empty()) return {};
   const auto& ids = ix_->entity_ids();
-  const auto& hay = haystacks();
+  const Haystacks& hay = haystacks();
+  // A repeated term counts each time it is given.
+  std::sort(terms.begin(), terms.end());
+  std::vector<int> score(ids.size(), 0);
+  const char* base = hay.text.data();
+  const size_t size = hay.text.size();
+  for (size_t t = 0; t < terms.size();) {
+    const std::string& term = terms[t];
+    int times = 0;
+    while (t < terms.size() && terms[t] == term) ++times, ++t;
+    size_t pos = 0;
+    while (pos < size) {
+      const void* hit = memmem(base + pos, size - pos, term.data(), term.size());
+      if (!hit) break;
+      size_t at = static_cast<size_t>(static_cast<const char*>(hit) - base);
+      size_t entity = static_cast<size_t>(
+          std::upper_bound(hay.starts.begin(), hay.starts.end(), at) - hay.starts.begin() - 1);
+      score[entity] += times;
+      pos = hay.starts[entity + 1];  // one count per entity: go on at the next one
+    }
+  }
   struct Scored {
     size_t pos;
     int score;
@@ -240,18 +269,20 @@ std::vector<std::string> Retriever::inmem_find(std::string_view query, size_t n)
   };
   std::vector<Scored> scored;
   for (size_t i = 0; i < ids.size(); ++i) {
-    int score = 0;
-    for (const std::string& t : terms) {
-      if (hay[i].find(t) != std::string::npos) ++score;
-    }
-    if (score > 0) scored.push_back({i, score, refs(ids[i])});
+    if (score[i] > 0) scored.push_back({i, score[i], hay.refs[i]});
   }
-  std::stable_sort(scored.begin(), scored.end(), [](const Scored& a, const Scored& b) {
+  // Highest score, then most references, then index order: a total order, so the first
+  // n are the same as a full stable sort would give.
+  auto before = [](const Scored& a, const Scored& b) {
     if (a.score != b.score) return a.score > b.score;
-    return a.refs > b.refs;
-  });
+    if (a.refs != b.refs) return a.refs > b.refs;
+    return a.pos < b.pos;
+  };
+  const size_t keep = std::min(n, scored.size());
+  std::partial_sort(scored.begin(), scored.begin() + static_cast<std::ptrdiff_t>(keep), scored.end(), before);
   std::vector<std::string> out;
-  for (size_t i = 0; i < scored.size() && i < n; ++i) out.push_back(ids[scored[i].pos]);
+  out.reserve(keep);
+  for (size_t i = 0; i < keep; ++i) out.push_back(ids[scored[i].pos]);
   return out;
 }
 

@@ -198,7 +198,17 @@ class Retriever {
 
  private:
   std::vector<std::string> inmem_find(std::string_view query, size_t n) const;
-  const std::vector<std::string>& haystacks() const;
+  // Every entity's lower-cased name and field values, in index order, in one buffer.
+  struct Haystacks {
+    std::string text;             // each haystack followed by a line feed
+    std::vector<size_t> starts;   // where each entity's haystack begins, plus the end
+    std::vector<int64_t> refs;    // each entity's references
+    // The haystack of the entity at index position i.
+    std::string_view operator[](size_t i) const {
+      return std::string_view(text).substr(starts[i], starts[i + 1] - starts[i] - 1);
+    }
+  };
+  const Haystacks& haystacks() const;
   std::vector<std::optional<Card>> cards_of(const std::vector<std::string>& ids) const;
 
   std::shared_ptr<const GraphIndex> ix_;
@@ -210,7 +220,7 @@ class Retriever {
   mutable std::once_flag containment_once_;
   mutable std::unordered_map<std::string, std::string> containment_;
   mutable std::once_flag haystacks_once_;
-  mutable std::vector<std::string> haystacks_;  // lower-cased name + field values, index order
+  mutable Haystacks haystacks_;
 };
 
 }  // namespace zephol
