@@ -460,7 +460,8 @@ std::vector<ArrowMatch> find_arrows(std::string_view text, bool backward) {
   std::vector<ArrowMatch> out;
   if (!may_hold_arrow(text, backward)) return out;
   // Only the stretches around arrows are scanned.
-  for (const auto& [begin, end] : arrow_stretches(text, backward)) {
+  for (const auto& stretch : arrow_stretches(text, backward)) {
+    const size_t begin = stretch.first, end = stretch.second;
     const size_t first = out.size();
     with_arrow_grammar(text.substr(begin, end - begin), backward, [&](const auto& grammar) {
       out.resize(first);  // what a scan that gave up found is found again
