@@ -128,7 +128,9 @@ ZMDDocument merge_documents(std::vector<ZMDDocument> docs) {
       if (ZMDEntity* existing = merged.entities.find(name)) {
         fold_entity(*existing, entity);
       } else {
-        merged.entities.insert_or_assign(name, std::move(entity));
+        // Absent, as the look-up just showed: appended without a second search. The input
+        // is consumed, so its key moves too.
+        merged.entities.append_new(std::move(name)) = std::move(entity);
       }
     }
     std::move(doc.edges.begin(), doc.edges.end(), std::back_inserter(merged.edges));
