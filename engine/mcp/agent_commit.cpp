@@ -148,12 +148,16 @@ std::string run_commit(const ojson& args, const std::string& space_id, Session& 
 
   MemoryRepository repo = MemoryRepository::open(space_id);
   std::shared_ptr<Retriever> retriever;
+  std::shared_ptr<const NameMatcher> matcher;
   std::optional<size_t> pre_count;
   try {
-    retriever = space_retriever(repo);
+    SpaceLookup lookup = space_lookup(repo);
+    retriever = lookup.retriever;
+    matcher = lookup.matcher;
     pre_count = retriever->ix().entity_ids().size();
   } catch (const std::exception&) {
     retriever.reset();
+    matcher.reset();
   }
 
   std::vector<CandidateRecord> candidates;
@@ -250,14 +254,13 @@ std::string run_commit(const ojson& args, const std::string& space_id, Session& 
           }
         }
       }
-      const NameMatcher& matcher = name_matcher(repo);
-      NameMatch m = matcher.match(entity);
+      NameMatch m = matcher->match(entity);
       std::vector<std::string> close;
       for (const auto& c : m.candidates)
         if (lower_trim(c) != lower_unicode(endeavor)) close.push_back(c);
       if (m.exact) update = true;
       if (!m.exact && !close.empty() && !flag("confirm_new")) {
-        auto alias = matcher.alias_exact(entity);
+        auto alias = matcher->alias_exact(entity);
         if (alias && norm(*alias) != norm(entity)) {
           notes.push_back("  [auto-unified] '" + entity + "' is an exact alias of ◈ " + *alias +
                           " — folded in (one identity, no duplicate)");

@@ -24,7 +24,7 @@ struct SpaceView {
   std::string head;
   SpaceGraph graph;
   std::shared_ptr<Retriever> retriever;
-  std::unique_ptr<NameMatcher> matcher;
+  std::shared_ptr<const NameMatcher> matcher;
   std::optional<briefing::BriefingContext> context;
 };
 
@@ -39,7 +39,7 @@ SpaceView& view_of(const MemoryRepository& repo) {
     view.retriever.reset();
     view.head.clear();
     view.retriever = std::make_shared<Retriever>(view.graph.build(ordered_head_documents(repo)));
-    view.matcher = std::make_unique<NameMatcher>(view.retriever->ix());
+    view.matcher = std::make_shared<const NameMatcher>(view.retriever->ix());
     view.head = head;
   }
   return view;
@@ -93,7 +93,10 @@ size_t entity_count(const std::string& space_id, Session&) {
   return view_of(repo).retriever->ix().entity_ids().size();
 }
 
-const NameMatcher& name_matcher(const MemoryRepository& repo) { return *view_of(repo).matcher; }
+SpaceLookup space_lookup(const MemoryRepository& repo) {
+  SpaceView& view = view_of(repo);
+  return {view.retriever, view.matcher};
+}
 std::shared_ptr<Retriever> space_retriever(const MemoryRepository& repo) {
   return view_of(repo).retriever;
 }

@@ -21,8 +21,12 @@ std::string run_read_tool(const std::string& name, const ojson& args, const std:
                           Session& session);
 
 // The cached retriever and name matcher of a space (rebuilt when its head commit moves).
+struct SpaceLookup {
+  std::shared_ptr<Retriever> retriever;
+  std::shared_ptr<const NameMatcher> matcher;  // over the retriever's index
+};
+SpaceLookup space_lookup(const MemoryRepository& repo);
 std::shared_ptr<Retriever> space_retriever(const MemoryRepository& repo);
-const NameMatcher& name_matcher(const MemoryRepository& repo);
 
 // The number of entities of the space's merged graph (a retriever is built for it).
 size_t entity_count(const std::string& space_id, Session& session);
