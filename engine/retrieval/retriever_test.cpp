@@ -140,6 +140,19 @@ TEST(RetrieverFind, InMemoryTermMatchCountsTerms) {
   EXPECT_EQ(r.find("pricing", 1).meta["op"], "find");
 }
 
+// Neighbouring entities' texts never join into one match; a term that occurs several
+// times in one entity counts once; equal scores go to the most referenced, then index order.
+TEST(RetrieverFind, TermMatchStaysInsideOneEntity) {
+  Retriever r(index_of("[[Alpha]]\n>>note: ends with abc\n\n[[Def Start]]\n>>note: def\n\n"
+                       "[[Echo]]\n>>note: abc abc abc\n\n[[Fox]]\n>>note: abc\n>>knows: [[Hub]]\n\n"
+                       "[[Hub]]\n>>note: abc\n\n[[Gulf]]\n>>note: abc def\n>>knows: [[Hub]]\n"));
+  EXPECT_TRUE(r.find("abcdef", 5).cards.empty());
+  EXPECT_EQ(card_ids(r.find("abc def", 6))[0], "gulf");
+  const Ids abc = card_ids(r.find("abc", 6));
+  EXPECT_EQ(abc.front(), "hub");  // referenced twice
+  EXPECT_EQ(Ids(abc.begin() + 1, abc.end()), (Ids{"alpha", "echo", "fox", "gulf"}));
+}
+
 TEST(RetrieverFind, PhaseWeightReranksCandidates) {
   // Both match once; the expired one has more references and comes first in the list,
   // but 1 × 0.3 < 0.5 × 1 puts the current one ahead, even for k = 1.
