@@ -106,11 +106,13 @@ std::vector<uint8_t> Statement::blob(int column) const {
   return std::vector<uint8_t>(bytes, bytes + n);
 }
 
-std::unique_ptr<Database> Database::open(const std::string& path) {
+namespace {
+
+// Opens a connection with SQLite's own message on failure, plain result codes and a busy
+// wait.
+sqlite3* open_connection(const std::string& path, int flags) {
   sqlite3* db = nullptr;
-  int rc = sqlite3_open_v2(path.c_str(), &db,
-                           SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
-                           nullptr);
+  int rc = sqlite3_open_v2(path.c_str(), &db, flags | SQLITE_OPEN_FULLMUTEX, nullptr);
   if (rc != SQLITE_OK) {
     std::string message = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
     sqlite3_close_v2(db);
@@ -118,6 +120,13 @@ std::unique_ptr<Database> Database::open(const std::string& path) {
   }
   sqlite3_extended_result_codes(db, 0);
   sqlite3_busy_timeout(db, 5000);
+  return db;
+}
+
+}  // namespace
+
+std::unique_ptr<Database> Database::open(const std::string& path) {
+  sqlite3* db = open_connection(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
   // A larger page cache and memory-mapped reads keep repeated searches off the read path.
   sqlite3_exec(db, "PRAGMA cache_size = -32768; PRAGMA mmap_size = 268435456;", nullptr, nullptr,
                nullptr);
@@ -125,17 +134,8 @@ std::unique_ptr<Database> Database::open(const std::string& path) {
 }
 
 std::unique_ptr<Database> Database::open_untrusted(const std::string& path) {
-  sqlite3* db = nullptr;
   // Read-only and without CREATE: a missing path fails instead of leaving a new file.
-  int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_FULLMUTEX,
-                           nullptr);
-  if (rc != SQLITE_OK) {
-    std::string message = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
-    sqlite3_close_v2(db);
-    throw Error(message);
-  }
-  sqlite3_extended_result_codes(db, 0);
-  sqlite3_busy_timeout(db, 5000);
+  sqlite3* db = open_connection(path, SQLITE_OPEN_READONLY);
   // A file from someone else: its schema may not run functions with side effects, and
   // nothing may alter the file through shadow tables or the schema.
   sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);

@@ -140,6 +140,18 @@ std::string required_space(const ojson& params, const char* message) {
   return id;
 }
 
+// Drops the proposal `id` from the space's queue under its lock; returns how many remain.
+size_t remove_proposal(const std::string& space_id, const std::string& id) {
+  Queue queue(space_id);
+  FileLock lock(queue.lock_path());
+  ojson items = queue.read();
+  ojson kept = ojson::array();
+  for (auto& p : items)
+    if (!(p.is_object() && p.value("id", ojson()) == id)) kept.push_back(std::move(p));
+  queue.write(kept);
+  return kept.size();
+}
+
 }  // namespace
 
 std::filesystem::path queue_file_for(const std::string& space_id) {
@@ -254,14 +266,7 @@ ojson reject_proposal(const ojson& params) {
   std::string space_id = trim(param_text(params, "space_id"));
   std::string id = trim(param_text(params, "id"));
   if (space_id.empty() || id.empty()) throw Error("space_id and id are required");
-  Queue queue(space_id);
-  FileLock lock(queue.lock_path());
-  ojson items = queue.read();
-  ojson kept = ojson::array();
-  for (auto& p : items)
-    if (!(p.is_object() && p.value("id", ojson()) == id)) kept.push_back(std::move(p));
-  queue.write(kept);
-  return ojson{{"ok", true}, {"remaining", kept.size()}};
+  return ojson{{"ok", true}, {"remaining", remove_proposal(space_id, id)}};
 }
 
 ojson confirm_proposal(const ojson& params) {
@@ -349,14 +354,7 @@ ojson confirm_proposal(const ojson& params) {
   size_t remaining = 0;
   {
     // Re-read under the lock: proposals added while the commit ran must survive.
-    Queue queue(space_id);
-    FileLock lock(queue.lock_path());
-    ojson items = queue.read();
-    ojson kept = ojson::array();
-    for (auto& p : items)
-      if (!(p.is_object() && p.value("id", ojson()) == id)) kept.push_back(std::move(p));
-    queue.write(kept);
-    remaining = kept.size();
+    remaining = remove_proposal(space_id, id);
   }
   ojson out;
   out["ok"] = true;
