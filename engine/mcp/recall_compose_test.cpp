@@ -7,6 +7,7 @@
 
 #include "core/config.h"
 #include "core/memory_repository.h"
+#include "core/test_data_root.h"
 #include "mcp/recall_context.h"
 #include "mcp/recall_text.h"
 #include "service/engine_service.h"
@@ -22,21 +23,13 @@ using ::testing::HasSubstr;
 using ::testing::Not;
 using namespace briefing;
 
-// Data root, home and git identity private to this test process, fixed before any
-// location is resolved.
-const std::filesystem::path kRoot = [] {
-  auto root = std::filesystem::temp_directory_path() / ("zephol-briefing-" + std::to_string(::getpid()));
-  std::filesystem::remove_all(root);
-  std::filesystem::create_directories(root / "home");
-  write_file_atomic(root / "gitconfig", "[user]\n\tname = Ann Lee\n\temail = ann@example.invalid\n");
-  ::setenv("HOME", (root / "home").c_str(), 1);
-  ::setenv("ZEPHOL_DIR", (root / "data").c_str(), 1);
-  ::setenv("GIT_CONFIG_GLOBAL", (root / "gitconfig").c_str(), 1);
-  ::unsetenv("GIT_REPOS_PATH");
-  ::unsetenv("ZEPHOL_USER_ID");
-  ::unsetenv("ZEPHOL_SPACE_ID");
-  return root;
-}();
+// Every commit of these tests is Ann's (the data root itself comes from test_data_root.h).
+class AnnCommits : public ::testing::Environment {
+  void SetUp() override {
+    zephol::testing::data_env->use_git_identity("Ann Lee", "ann@example.invalid");
+  }
+};
+const auto* const kAnnCommits = ::testing::AddGlobalTestEnvironment(new AnnCommits);
 
 const UserIdentity kAnn{"ann", "Ann Lee", "ann@example.invalid", "zephol/0.3"};
 

@@ -7,6 +7,7 @@
 #include <map>
 
 #include "core/memory_repository.h"
+#include "core/test_data_root.h"
 #include "mcp/read_tools.h"
 #include "mcp/agent_commit.h"
 #include "util/fs.h"
@@ -18,21 +19,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Data root, home and git identity private to this test process, fixed before any
-// location is resolved.
-const fs::path kRoot = [] {
-  auto root = fs::temp_directory_path() / ("zephol-space-graph-" + std::to_string(::getpid()));
-  fs::remove_all(root);
-  fs::create_directories(root / "home");
-  write_file_atomic(root / "gitconfig", "[user]\n\tname = Ann Lee\n\temail = ann@example.invalid\n");
-  ::setenv("HOME", (root / "home").c_str(), 1);
-  ::setenv("ZEPHOL_DIR", (root / "data").c_str(), 1);
-  ::setenv("GIT_CONFIG_GLOBAL", (root / "gitconfig").c_str(), 1);
-  ::unsetenv("GIT_REPOS_PATH");
-  ::unsetenv("ZEPHOL_USER_ID");
-  ::unsetenv("ZEPHOL_SPACE_ID");
-  return root;
-}();
+// Every commit of these tests is Ann's (the data root itself comes from test_data_root.h).
+class AnnCommits : public ::testing::Environment {
+  void SetUp() override {
+    zephol::testing::data_env->use_git_identity("Ann Lee", "ann@example.invalid");
+  }
+};
+const auto* const kAnnCommits = ::testing::AddGlobalTestEnvironment(new AnnCommits);
 
 using Docs = std::vector<std::pair<std::string, std::string>>;
 
