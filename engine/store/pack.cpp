@@ -47,6 +47,7 @@ constexpr const char* kEntityExists = "SELECT 1 FROM entities WHERE id = ?1";
 // scores instead of sorting every match.
 constexpr const char* kFtsMatch =
     "SELECT id, label FROM entities_fts WHERE entities_fts MATCH ?1 ORDER BY rank LIMIT ?2";
+constexpr const char* kFtsRow = "SELECT id, label FROM entities_fts WHERE rowid = ?1";
 constexpr const char* kPostingsOf =
     "SELECT entity_id, weight FROM sparse_postings WHERE term = ?1";
 constexpr const char* kAnyPosting = "SELECT 1 FROM sparse_postings LIMIT 1";
@@ -274,6 +275,8 @@ void ZepholPack::materialize(const ZMDDocument& doc, const MaterializeOptions& o
 
   std::lock_guard lock(mu_);
   sqlite::Database& d = db();
+  ranker_.reset();  // the statistics are read again after this refill
+  ranker_tried_ = false;
   const std::string time = options.time.value_or(now_iso_z());
   std::unordered_map<std::string, std::string> layer_of(options.layers.begin(),
                                                         options.layers.end());
@@ -440,6 +443,21 @@ std::vector<PackHit> ZepholPack::find_locked(std::string_view query, int k) {
   if (!fts_ || k <= 0) return hits;
   std::vector<std::string> tokens = tokenize(query);
   if (tokens.empty()) return hits;
+  if (FtsRanker* ranker = ranker_locked()) {
+    // The same order as the SQL ranking below, without one bm25() call per matching row.
+    sqlite::Statement& row = db_->cached(kFtsRow);
+    std::unordered_set<std::string> seen;
+    for (int64_t rowid : ranker->rank(tokens)) {
+      if (static_cast<int>(hits.size()) >= k) break;
+      row.reset();
+      row.bind(1, rowid);
+      if (!row.step()) continue;
+      std::string id = row.text(0);
+      if (seen.insert(id).second) hits.push_back({std::move(id), row.text(1)});
+    }
+    row.reset();
+    return hits;
+  }
   const std::string expr = quoted(tokens, " OR ");
   // A refill or two names with one id leave several full-text rows: list each id once.
   // The first pass reads twice the rows wanted; only when duplicates ate into them does a
@@ -460,6 +478,18 @@ std::vector<PackHit> ZepholPack::find_locked(std::string_view query, int k) {
     if (static_cast<int>(hits.size()) >= k || rows < limit) break;
   }
   return hits;
+}
+
+FtsRanker* ZepholPack::ranker_locked() {
+  if (!ranker_tried_) {
+    ranker_tried_ = true;
+    try {
+      ranker_ = FtsRanker::load(*db_, "entities_fts");
+    } catch (const std::exception&) {
+      ranker_.reset();  // the SQL ranking serves
+    }
+  }
+  return ranker_.get();
 }
 
 std::vector<PackHit> ZepholPack::find_sparse(const TermWeights& query, int k) {

@@ -25,6 +25,7 @@
 
 #include "index/graph_index.h"
 #include "store/encoders.h"
+#include "store/fts_ranker.h"
 #include "store/sqlite.h"
 #include "util/json.h"
 #include "zmd/models.h"
@@ -141,6 +142,11 @@ class ZepholPack {
   bool fts_ = false;                      // fixed after open
   std::optional<bool> has_sparse_;        // guarded by mu_
   std::optional<bool> has_dense_;         // guarded by mu_
+  // The full-text statistics in memory, read on the first search after open or refill;
+  // null (and the SQL ranking used) when they could not be read.
+  std::unique_ptr<FtsRanker> ranker_;  // guarded by mu_
+  bool ranker_tried_ = false;          // guarded by mu_
+  FtsRanker* ranker_locked();
   // Stored vectors, loaded on the first dense search and dropped by every fill.
   struct StoredVector {
     std::string id;
