@@ -219,7 +219,9 @@ std::unique_ptr<ZepholPack> ZepholPack::open(const std::string& path) {
 }
 
 std::unique_ptr<ZepholPack> ZepholPack::open_untrusted(const std::string& path) {
-  return open_with(path, sqlite::Database::open_untrusted(path));
+  auto pack = open_with(path, sqlite::Database::open_untrusted(path));
+  pack->untrusted_ = true;
+  return pack;
 }
 
 std::unique_ptr<ZepholPack> ZepholPack::open_with(const std::string& path,
@@ -481,6 +483,9 @@ std::vector<PackHit> ZepholPack::find_locked(std::string_view query, int k) {
 }
 
 FtsRanker* ZepholPack::ranker_locked() {
+  // Someone else's index may be of any size: it is searched with SQLite's own ranking
+  // rather than by holding all its statistics in memory.
+  if (untrusted_) return nullptr;
   if (!ranker_tried_) {
     ranker_tried_ = true;
     try {

@@ -146,6 +146,7 @@ class ZepholPack {
   // null (and the SQL ranking used) when they could not be read.
   std::unique_ptr<FtsRanker> ranker_;  // guarded by mu_
   bool ranker_tried_ = false;          // guarded by mu_
+  bool untrusted_ = false;             // fixed after open
   FtsRanker* ranker_locked();
   // Stored vectors, loaded on the first dense search and dropped by every fill.
   struct StoredVector {
