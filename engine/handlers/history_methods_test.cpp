@@ -1,8 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/config.h"
-#include "core/test_data_root.h"
-#include "handlers/all_methods.h"
+#include "handlers/methods_test_fixture.h"
 #include "legacy/test_space.h"
 #include "util/error.h"
 #include "util/process.h"
@@ -14,24 +13,12 @@ using legacy::testing::commit_at;
 using testing::data_env;
 using testing::git;
 
-class HistoryMethodsTest : public ::testing::Test {
+class HistoryMethodsTest : public testing::MethodsTest {
  protected:
-  void SetUp() override {
-    data_env->forget_spaces();
-    data_env->forget_settings();
-    register_all_methods(registry_);
-  }
+  // Every call names the test's space unless it names another.
   ojson call(const std::string& method, ojson params = ojson::object()) {
     if (!params.contains("space_id")) params["space_id"] = "team/memory";
-    return registry_.dispatch(method, params);
-  }
-  std::string failure(const std::string& method, const ojson& params) {
-    try {
-      registry_.dispatch(method, params);
-    } catch (const Error& e) {
-      return e.what();
-    }
-    return "(no failure)";
+    return MethodsTest::call(method, params);
   }
   // A space whose seed document holds the current graph and whose commits wrote it.
   MemoryRepository build_space() {
@@ -52,7 +39,6 @@ class HistoryMethodsTest : public ::testing::Test {
               "blocked\n\nZCP-Type: blocker_added\nZCP-Blocker: Backups are missing");
     return repo;
   }
-  Registry registry_;
 };
 
 TEST_F(HistoryMethodsTest, HistoryListsTheCommitsThatWroteAnEntityByNameOrId) {
