@@ -150,9 +150,9 @@ std::string run_read_tool(const std::string& name, const ojson& args, const std:
       view.context = briefing::BriefingContext{};
     }
   }
-  briefing::BriefingContext ctx = *view.context;
-  ctx.remote = briefing::remote_state(space_id);
-  return render(kind, result, r, ctx, get_user_identity(), space_id);
+  // The remote state is a setting, not part of the head: read afresh for every answer.
+  view.context->remote = briefing::remote_state(space_id);
+  return render(kind, result, r, *view.context, get_user_identity(), space_id);
 }
 
 }  // namespace zephol::mcp
