@@ -1,6 +1,6 @@
 // What the sidebar lists, computed from engine answers. Pure, so it can be tested.
 import type { GraphData, GraphNode } from "../engine/types";
-import { isSchemaNode, typeDef, type Layer } from "../model/types";
+import { isSchemaNode, typeDef, type Layer } from "../edit/types";
 
 export interface RegistryGroup {
   type: string;

@@ -57,17 +57,42 @@ export interface EndeavorsResult {
 
 export interface GraphNode {
   id: string;
+  /** The entity's canonical name; a ">>label:" override shows only in entity_fields. */
   label: string;
   type?: string;
   sigil?: string;
   references?: number;
+  container?: string | null;
+}
+
+export interface GraphEdge {
+  source: string;
+  target: string;
+  label?: string;
+  kind?: string;
+}
+
+/** A typed thought as the graph returns it; "id" may be empty for old blocks. */
+export interface Thought {
+  id: string;
+  type: string;
+  body: string;
+  author: string;
+  at: string;
+  status: string;
+  due: string;
+  mentions: string[];
+  then: string[];
 }
 
 export interface GraphData {
   nodes?: GraphNode[];
-  edges?: Array<{ source: string; target: string; label?: string; kind?: string }>;
+  edges?: GraphEdge[];
   entity_fields?: Record<string, Record<string, string>>;
-  entity_thinks?: Record<string, unknown[]>;
+  /** Only fields whose tier is not "open". */
+  entity_field_visibility?: Record<string, Record<string, string>>;
+  /** Host entity id to its thoughts, newest first. */
+  entity_thinks?: Record<string, Thought[]>;
 }
 
 export interface RemoteStatus {

@@ -1,4 +1,5 @@
-// The built-in entity types every view resolves a type key through.
+// The type vocabulary every view shares: the built-in type table, the wider label table of
+// lists and menus, the thought types the reader knows and the to-do statuses.
 
 export type Layer = "subject" | "knowing";
 
@@ -74,6 +75,79 @@ export function typeDef(key: string | undefined): TypeDef {
     }
   );
 }
+
+/** "Fact" for the subject layer, "Thinking" for the knowing layer. */
+export function layerLabel(layer: Layer): string {
+  return layer === "knowing" ? "Thinking" : "Fact";
+}
+
+// Lists and menus name types through this wider table; its order is the entity page's
+// type menu.
+const WIDE_TYPE_LABELS: ReadonlyArray<readonly [string, string]> = [
+  ["project", "Project"],
+  ["goal", "Goal"],
+  ["milestone", "Milestone"],
+  ["deliverable", "Deliverable"],
+  ["task", "Task"],
+  ["requirement", "Requirement"],
+  ["decision", "Decision"],
+  ["insight", "Insight"],
+  ["question", "Question"],
+  ["idea", "Idea"],
+  ["hypothesis", "Hypothesis"],
+  ["blocker", "Blocker"],
+  ["note", "Note"],
+  ["todo", "To-do"],
+  ["concept", "Concept"],
+  ["person", "Person"],
+  ["org", "Org"],
+  ["company", "Company"],
+  ["organization", "Org"],
+  ["event", "Event"],
+  ["tool", "Tool"],
+  ["resource", "Resource"],
+  ["document", "Document"],
+  ["place", "Place"],
+  ["group", "Group"],
+  ["action", "Action"],
+  ["experiment", "Experiment"],
+  ["entity", "Item"],
+  ["feeling", "Feeling"],
+  ["commitment", "Commitment"],
+  ["pattern", "Pattern"],
+  ["stake", "Stake"],
+  ["review", "Review"],
+  ["objective", "Objective"],
+  ["subtask", "Subtask"],
+  ["scope", "Scope"],
+];
+
+const WIDE_BY_KEY = new Map(WIDE_TYPE_LABELS);
+
+export const WIDE_TYPE_KEYS: readonly string[] = WIDE_TYPE_LABELS.map(([k]) => k);
+
+/** The list/menu label of a type: "Item" for no type, the key itself when unknown. */
+export function typeLabel(key: string | undefined): string {
+  if (!key) return "Item";
+  return WIDE_BY_KEY.get(key) ?? key;
+}
+
+/** The thought types the reader knows, in the order the capture dialog offers them. */
+export const THOUGHT_TYPES = ["note", "question", "decision", "todo", "hypothesis", "insight"] as const;
+export type ThoughtType = (typeof THOUGHT_TYPES)[number];
+
+export function isThoughtType(type: string): type is ThoughtType {
+  return (THOUGHT_TYPES as readonly string[]).includes(type);
+}
+
+export const TODO_STATUSES = ["backlog", "todo", "doing", "done", "dropped"] as const;
+export type TodoStatus = (typeof TODO_STATUSES)[number];
+
+/** The capture dialog offers every status but "dropped"; a new to-do starts as "todo". */
+export const CAPTURE_TODO_STATUSES: readonly TodoStatus[] = ["backlog", "todo", "doing", "done"];
+
+export const VISIBILITY_TIERS = ["open", "masked", "secret"] as const;
+export type VisibilityTier = (typeof VISIBILITY_TIERS)[number];
 
 /** Schema entities (custom type and edge definitions) are hidden from every view. */
 export function isSchemaNode(id: string): boolean {
