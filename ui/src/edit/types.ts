@@ -133,7 +133,14 @@ export function typeLabel(key: string | undefined): string {
 }
 
 /** The thought types the reader knows, in the order the capture dialog offers them. */
-export const THOUGHT_TYPES = ["note", "question", "decision", "todo", "hypothesis", "insight"] as const;
+export const THOUGHT_TYPES = [
+  "note",
+  "question",
+  "decision",
+  "todo",
+  "hypothesis",
+  "insight",
+] as const;
 export type ThoughtType = (typeof THOUGHT_TYPES)[number];
 
 export function isThoughtType(type: string): type is ThoughtType {
