@@ -4,12 +4,14 @@ import "./styles/app.css";
 import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
 import { App } from "./app/App";
+import { createEngineClient } from "./engine/client";
+import { detectShell } from "./shell/current";
 
 // Theme and language are fixed before React paints anything.
 runBoot(document.documentElement, () => window.localStorage, navigator.language);
 
 createRoot(document.getElementById("root")!).render(
   <StrictMode>
-    <App />
+    <App engine={createEngineClient(detectShell())} />
   </StrictMode>,
 );

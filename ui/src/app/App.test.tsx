@@ -1,18 +1,14 @@
 import { act, cleanup, configure, fireEvent, render, screen } from "@testing-library/react";
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import type { FakeShell } from "../shell/fake";
+import { afterEach, beforeEach, describe, expect, it } from "vitest";
+import { createEngineClient } from "../engine/client";
+import { createFakeShell, type FakeShell } from "../shell/fake";
 import { App } from "./App";
 
 configure({ asyncUtilTimeout: 10_000 });
 
 // The page's engine client, over an in-memory shell this test controls.
-const holder = vi.hoisted(() => ({ shell: null as FakeShell | null }));
-vi.mock("../engine/engine", async () => {
-  const { createEngineClient } = await import("./../engine/client");
-  const { createFakeShell } = await import("../shell/fake");
-  holder.shell = createFakeShell({}, {}, true);
-  return { engine: createEngineClient(holder.shell) };
-});
+const holder = { shell: createFakeShell({}, {}, true) };
+const engine = createEngineClient(holder.shell);
 
 function engineMethods(shell: FakeShell, up: { value: boolean }) {
   const guard = <T,>(v: T) => {
@@ -32,12 +28,12 @@ describe("interface frame", () => {
   beforeEach(() => {
     up.value = true;
     localStorage.clear();
-    engineMethods(holder.shell!, up);
+    engineMethods(holder.shell, up);
   });
   afterEach(() => cleanup());
 
   it("runs, shows the engine-down screen on sidecar-down, and comes back on Try again", async () => {
-    render(<App />);
+    render(<App engine={engine} />);
     expect(await screen.findByTestId("header-space")).toHaveProperty(
       "textContent",
       "ann/Your mind",
@@ -45,7 +41,7 @@ describe("interface frame", () => {
     expect((await screen.findByTestId("commit-count")).textContent).toContain("7 commits");
 
     up.value = false;
-    act(() => holder.shell!.emit("sidecar-down"));
+    act(() => holder.shell.emit("sidecar-down"));
     expect(await screen.findByText("The memory engine didn't start")).toBeTruthy();
     expect(screen.getByText("Nothing is lost — your vaults are safe on disk")).toBeTruthy();
 
@@ -61,7 +57,7 @@ describe("interface frame", () => {
   });
 
   it("navigates with g, but types it in a field", async () => {
-    render(<App />);
+    render(<App engine={engine} />);
     await screen.findByTestId("header-space");
     fireEvent.keyDown(window, { key: "g" });
     expect(await screen.findByTestId("screen-map")).toBeTruthy();

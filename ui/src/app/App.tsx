@@ -1,6 +1,8 @@
 // The interface's states: the splash while starting, the engine-down screen, or the
 // running frame inside the router.
 import { Outlet, RouterProvider, createBrowserRouter } from "react-router-dom";
+import type { EngineClient } from "../engine/client";
+import { EngineProvider } from "../engine/EngineProvider";
 import { AppProvider, useApp } from "./AppContext";
 import { EngineDown } from "./EngineDown";
 import { Frame } from "./Frame";
@@ -26,10 +28,12 @@ function Root() {
 
 const router = createBrowserRouter([{ path: "*", element: <Root /> }]);
 
-export function App() {
+export function App({ engine }: { engine: EngineClient }) {
   return (
-    <AppProvider>
-      <RouterProvider router={router} />
-    </AppProvider>
+    <EngineProvider client={engine}>
+      <AppProvider>
+        <RouterProvider router={router} />
+      </AppProvider>
+    </EngineProvider>
   );
 }

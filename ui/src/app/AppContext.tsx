@@ -11,7 +11,7 @@ import {
   useState,
   type ReactNode,
 } from "react";
-import { engine } from "../engine/engine";
+import { useEngine } from "../engine/EngineProvider";
 import type { Identity, SpaceEntry, SpaceStatus } from "../engine/types";
 import { EVENTS, dispatch } from "./events";
 import { initialSteps, runStartup, type Steps } from "./startup";
@@ -66,6 +66,7 @@ const TOAST_MS = 2200;
 const OUTLINE_MS = 200;
 
 export function AppProvider({ children }: { children: ReactNode }) {
+  const engine = useEngine();
   const [phase, setPhase] = useState<Phase>("splash");
   const [steps, setSteps] = useState<Steps>(initialSteps);
   const [engineError, setEngineError] = useState<string | null>(null);
@@ -104,7 +105,7 @@ export function AppProvider({ children }: { children: ReactNode }) {
         if (result.ok && result.createdIdentity) setDialog("language");
       });
     });
-  }, []);
+  }, [engine]);
 
   useEffect(() => {
     start();
@@ -115,7 +116,7 @@ export function AppProvider({ children }: { children: ReactNode }) {
       setPhase("down");
     });
     return off;
-  }, [start]);
+  }, [engine, start]);
 
   // The assets counter keeps the highest commit count seen for the active space.
   useEffect(() => setInventory(0), [activeSpaceId]);
@@ -133,7 +134,7 @@ export function AppProvider({ children }: { children: ReactNode }) {
     } catch (e) {
       console.warn(`[ui] space status failed: ${(e as Error).message}`);
     }
-  }, []);
+  }, [engine]);
 
   const refreshSpaces = useCallback(async () => {
     try {
@@ -146,7 +147,7 @@ export function AppProvider({ children }: { children: ReactNode }) {
     } catch (e) {
       console.warn(`[ui] listing spaces failed: ${(e as Error).message}`);
     }
-  }, [reloadStatus]);
+  }, [engine, reloadStatus]);
 
   const switchSpace = useCallback(
     async (spaceId: string) => {
@@ -161,7 +162,7 @@ export function AppProvider({ children }: { children: ReactNode }) {
         console.warn(`[ui] switching space failed: ${(e as Error).message}`);
       }
     },
-    [reloadStatus],
+    [engine, reloadStatus],
   );
 
   // Periodic sync of the active space while the interface runs.
@@ -171,7 +172,7 @@ export function AppProvider({ children }: { children: ReactNode }) {
       dispatch(EVENTS.synced, { space: activeSpaceId });
       void reloadStatus();
     });
-  }, [phase, activeSpaceId, reloadStatus]);
+  }, [engine, phase, activeSpaceId, reloadStatus]);
 
   const crystallize = useCallback((type: string, label: string, selector?: string) => {
     setInventory((n) => n + 1);
@@ -213,6 +214,7 @@ export function AppProvider({ children }: { children: ReactNode }) {
       crystallize,
     }),
     [
+      engine,
       phase,
       steps,
       engineError,

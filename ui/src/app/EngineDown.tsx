@@ -1,5 +1,5 @@
 import { useI18n } from "../i18n/i18n";
-import { Icon } from "./Icon";
+import { Icon } from "../widgets/Icon";
 
 export function EngineDown({ onRetry, detail }: { onRetry: () => void; detail: string | null }) {
   const { t } = useI18n();

@@ -2,7 +2,7 @@
 import { useEffect } from "react";
 import { useI18n } from "../i18n/i18n";
 import { Placeholder } from "../views/Placeholder";
-import { Settings } from "../views/settings/Settings";
+import { Settings } from "../views/setup/Settings";
 import { useApp } from "./AppContext";
 import { useNav } from "./NavContext";
 import { Header, TabBar } from "./Header";

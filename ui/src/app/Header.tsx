@@ -4,12 +4,12 @@ import { useState } from "react";
 import { useI18n } from "../i18n/i18n";
 import { useApp } from "./AppContext";
 import { useNav } from "./NavContext";
-import { Icon } from "./Icon";
+import { Icon } from "../widgets/Icon";
 import { canGoBack, canGoForward, recents } from "./history";
 import { resolvePath, routeLabel, splitRoute, titleKey } from "./routes";
 import { SPACE_SIGILS, chooseSigil, splitSpaceId } from "./sigils";
 import { useSpaceSigil } from "./Sidebar";
-import { useDismiss } from "./useDismiss";
+import { useDismiss } from "../widgets/useDismiss";
 
 const FROM_SCREENS: Record<string, string> = {
   map: "route.map",

@@ -1,18 +1,18 @@
 // The sidebar: views, projects, the space switcher and the user menu.
 import { useEffect, useMemo, useRef, useState } from "react";
-import { engine } from "../engine/engine";
+import { useEngine } from "../engine/EngineProvider";
 import type { Endeavor } from "../engine/types";
 import { useI18n } from "../i18n/i18n";
 import { useApp } from "./AppContext";
 import { useNav } from "./NavContext";
 import { EVENTS, on } from "./events";
-import { Icon } from "./Icon";
+import { Icon } from "../widgets/Icon";
 import { initialOf, registryGroups, setupDue } from "./sidebarData";
 import { SIGIL_EVENT, sigilOf, splitSpaceId } from "./sigils";
 import { KEYS, readJson, readKey, writeJson, writeKey } from "./storage";
 import { useEngineData } from "./useEngineData";
 import { useStoredFlag } from "./useStoredFlag";
-import { useDismiss } from "./useDismiss";
+import { useDismiss } from "../widgets/useDismiss";
 
 interface Lens {
   id: string;
@@ -55,6 +55,7 @@ export function useSpaceSigil(spaceId: string | null): string {
 
 /** The inbox count: pending proposals plus one while the first-run setup is due. */
 function useInboxCount(spaceId: string | null, commitCount: number | undefined): number {
+  const engine = useEngine();
   const [proposals, setProposals] = useState(0);
   const [tick, setTick] = useState(0);
   useEffect(() => {
@@ -79,7 +80,7 @@ function useInboxCount(spaceId: string | null, commitCount: number | undefined):
       clearInterval(timer);
       off();
     };
-  }, [spaceId]);
+  }, [engine, spaceId]);
   void tick;
   if (!spaceId) return 0;
   const onboarded = readKey(KEYS.onboarded(spaceId)) === "1";
@@ -134,6 +135,7 @@ function NavItem(props: {
 }
 
 export function Sidebar() {
+  const engine = useEngine();
   const { t } = useI18n();
   const app = useApp();
   const nav = useNav();

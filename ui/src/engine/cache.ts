@@ -32,8 +32,13 @@ export function spaceOf(params: Record<string, unknown>): string {
   return typeof id === "string" && id !== "" ? id : ACTIVE;
 }
 
+/** Every parameter is part of the key; the order they were written in is not. */
 export function cacheKey(method: string, params: Record<string, unknown>): string {
-  return `${spaceOf(params)}|${method}|${JSON.stringify(params)}`;
+  const sorted = Object.keys(params)
+    .filter((k) => params[k] !== undefined)
+    .sort()
+    .map((k) => [k, params[k]]);
+  return `${spaceOf(params)}|${method}|${JSON.stringify(sorted)}`;
 }
 
 interface Entry {

@@ -111,3 +111,33 @@ describe("engine client cache", () => {
     ]);
   });
 });
+
+describe("typed engine door", () => {
+  it("keys reads by their parameters whatever order they were written in", async () => {
+    const { client, count, shell } = setup();
+    shell.methods["graph.find"] = () => ({ cards: [] });
+    await client.call("graph.find", { query: "x", k: 3, space_id: "a/me" });
+    await client.call("graph.find", { space_id: "a/me", k: 3, query: "x" });
+    expect(count("graph.find")).toBe(1);
+  });
+
+  it("a fresh read skips the cache, refreshes it and keeps a copy for peek", async () => {
+    const { client, count } = setup();
+    expect(client.peek("graph.data", { space_id: "a/me" })).toBeUndefined();
+    const first = await client.call("graph.data", { space_id: "a/me" });
+    const second = await client.call("graph.data", { space_id: "a/me" }, { fresh: true });
+    expect(count("graph.data")).toBe(2);
+    expect(second).not.toBe(first);
+    expect(await client.call("graph.data", { space_id: "a/me" })).toBe(second);
+    expect(client.peek("graph.data", { space_id: "a/me" })).toBe(second);
+  });
+
+  it("the kept copy outlives the cache but not a cleared client", async () => {
+    const { client, tick } = setup();
+    const first = await client.call("graph.data", {});
+    tick(CACHE_TTL_MS * 3);
+    expect(client.peek("graph.data", {})).toBe(first);
+    client.clearCache();
+    expect(client.peek("graph.data", {})).toBeUndefined();
+  });
+});

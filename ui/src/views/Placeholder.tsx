@@ -2,7 +2,7 @@
 // and Today shows the active space at a glance.
 import { useI18n } from "../i18n/i18n";
 import { useApp } from "../app/AppContext";
-import { Icon } from "../app/Icon";
+import { Icon } from "../widgets/Icon";
 import { splitSpaceId } from "../app/sigils";
 import type { ScreenId } from "../app/routes";
 

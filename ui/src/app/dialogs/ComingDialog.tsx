@@ -2,8 +2,8 @@
 // what the dialog is for and closes cleanly.
 import { useI18n } from "../../i18n/i18n";
 import { useApp, type DialogId } from "../AppContext";
-import { Icon } from "../Icon";
-import { Modal } from "../Modal";
+import { Icon } from "../../widgets/Icon";
+import { Modal } from "../../widgets/Modal";
 
 const COPY: Partial<
   Record<DialogId, { icon: string; eyebrow: string; title: string; line: string }>

@@ -1,8 +1,8 @@
 // First run: pick the interface language, then go on to connect AI tools.
 import { useI18n } from "../../i18n/i18n";
 import { useApp } from "../AppContext";
-import { Icon } from "../Icon";
-import { Modal } from "../Modal";
+import { Icon } from "../../widgets/Icon";
+import { Modal } from "../../widgets/Modal";
 
 export function LanguageDialog() {
   const { t, locale, setLocale } = useI18n();

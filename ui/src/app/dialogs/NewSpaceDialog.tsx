@@ -1,13 +1,14 @@
 // Creates a space from a name and a sigil. With no space at all it cannot be dismissed.
 import { useEffect, useRef, useState } from "react";
-import { engine } from "../../engine/engine";
+import { useEngine } from "../../engine/EngineProvider";
 import { useApp } from "../AppContext";
-import { ErrorView } from "../ErrorView";
-import { Modal } from "../Modal";
+import { ErrorView } from "../../widgets/ErrorView";
+import { Modal } from "../../widgets/Modal";
 import { SPACE_SIGILS, chooseSigil } from "../sigils";
 import { newSpaceId } from "./spaceId";
 
 export function NewSpaceDialog() {
+  const engine = useEngine();
   const app = useApp();
   const locked = app.spaces.length === 0;
   const [name, setName] = useState("");
@@ -26,7 +27,7 @@ export function NewSpaceDialog() {
       () => {},
     );
     return () => clearTimeout(timer);
-  }, []);
+  }, [engine]);
 
   const id = newSpaceId(userId, name);
 

@@ -3,8 +3,8 @@
 import { useMemo, useState } from "react";
 import { useI18n } from "../../i18n/i18n";
 import { useApp } from "../AppContext";
-import { Icon } from "../Icon";
-import { Modal } from "../Modal";
+import { Icon } from "../../widgets/Icon";
+import { Modal } from "../../widgets/Modal";
 import { sigilOf, splitSpaceId } from "../sigils";
 
 export function SpaceSearch() {

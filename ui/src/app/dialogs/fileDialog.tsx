@@ -1,9 +1,9 @@
 // File dialogs: the shell's native open/save dialog inside the app window; in a browser
 // (no native window) the interface asks for the path itself.
 import { useEffect, useState, useSyncExternalStore } from "react";
-import { engine } from "../../engine/engine";
+import type { EngineClient } from "../../engine/client";
 import { useI18n } from "../../i18n/i18n";
-import { Modal } from "../Modal";
+import { Modal } from "../../widgets/Modal";
 
 export interface FileDialogOptions {
   mode: "open" | "save";
@@ -30,7 +30,10 @@ function askInPage(options: FileDialogOptions): Promise<string | null> {
 }
 
 /** The chosen path, or null when the user cancelled. */
-export async function pickPath(options: FileDialogOptions): Promise<string | null> {
+export async function pickPath(
+  engine: EngineClient,
+  options: FileDialogOptions,
+): Promise<string | null> {
   if (engine.insideShell) {
     try {
       const result = await engine.nativeFileDialog({

@@ -2,7 +2,7 @@
 import { useI18n } from "../../i18n/i18n";
 import { useApp } from "../../app/AppContext";
 import { useNav } from "../../app/NavContext";
-import { Icon } from "../../app/Icon";
+import { Icon } from "../../widgets/Icon";
 import type { SettingsSection } from "../../app/routes";
 import { KEYS, readKey } from "../../app/storage";
 import { useTheme } from "../../theme/theme";
