@@ -1,3 +1,7 @@
+import { CAPTURE_TEXTS } from "./texts/capture";
+import { ENTITY_TEXTS } from "./texts/entity";
+import { THOUGHTS_TEXTS } from "./texts/thoughts";
+
 // The interface's texts in English and Korean. A missing Korean text falls back to the
 // English one; an unknown key shows the key itself (see translate.ts).
 
@@ -6,7 +10,7 @@ export interface Entry {
   ko?: string;
 }
 
-export const DICT: Record<string, Entry> = {
+const FRAME_TEXTS: Record<string, Entry> = {
   // Frame: routes and navigation
   "route.today": { en: "Today", ko: "오늘" },
   "route.inbox": { en: "Inbox", ko: "인박스" },
@@ -234,4 +238,12 @@ export const DICT: Record<string, Entry> = {
   "profile.create.cta": { en: "Create profile", ko: "프로필 만들기" },
   "profile.create.busy": { en: "Creating…", ko: "만드는 중…" },
   "profile.name.ph": { en: "Your name", ko: "이름" },
+};
+
+// Each screen group keeps its texts in its own file under texts/.
+export const DICT: Record<string, Entry> = {
+  ...FRAME_TEXTS,
+  ...ENTITY_TEXTS,
+  ...CAPTURE_TEXTS,
+  ...THOUGHTS_TEXTS,
 };
