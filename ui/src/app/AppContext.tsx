@@ -13,6 +13,7 @@ import {
 } from "react";
 import { useEngine } from "../engine/EngineProvider";
 import type { Identity, SpaceEntry, SpaceStatus } from "../engine/types";
+import type { CaptureRequest } from "./dialogs/capture/request";
 import { EVENTS, dispatch } from "./events";
 import { initialSteps, runStartup, type Steps } from "./startup";
 import { startPeriodicSync } from "./sync";
@@ -40,6 +41,9 @@ export interface AppContextValue {
   inventory: number;
   breadcrumb: string | null;
   dialog: DialogId | null;
+  /** What the capture dialog was opened with; changes of `captureSeq` open it afresh. */
+  capture: CaptureRequest;
+  captureSeq: number;
   toasts: Toast[];
   insideShell: boolean;
 
@@ -50,6 +54,8 @@ export interface AppContextValue {
   bumpRefresh(): void;
   setBreadcrumb(name: string | null): void;
   openDialog(id: DialogId): void;
+  /** Opens the capture dialog for a host entity, a type or a thought to continue. */
+  openCapture(request?: CaptureRequest): void;
   closeDialog(): void;
   crystallize(type: string, label: string, selector?: string): void;
 }
@@ -79,6 +85,10 @@ export function AppProvider({ children }: { children: ReactNode }) {
   const [breadcrumb, setBreadcrumb] = useState<string | null>(null);
   const [dialog, setDialog] = useState<DialogId | null>(null);
   const [toasts, setToasts] = useState<Toast[]>([]);
+  const [capture, setCapture] = useState<{ request: CaptureRequest; seq: number }>({
+    request: {},
+    seq: 0,
+  });
   const attempt = useRef(0);
   const toastId = useRef(0);
 
@@ -188,6 +198,15 @@ export function AppProvider({ children }: { children: ReactNode }) {
     }
   }, []);
 
+  const openDialog = useCallback((id: DialogId) => {
+    if (id === "capture") setCapture((c) => ({ request: {}, seq: c.seq + 1 }));
+    setDialog(id);
+  }, []);
+  const openCapture = useCallback((request: CaptureRequest = {}) => {
+    setCapture((c) => ({ request, seq: c.seq + 1 }));
+    setDialog("capture");
+  }, []);
+
   const value = useMemo<AppContextValue>(
     () => ({
       phase,
@@ -201,6 +220,8 @@ export function AppProvider({ children }: { children: ReactNode }) {
       inventory,
       breadcrumb,
       dialog,
+      capture: capture.request,
+      captureSeq: capture.seq,
       toasts,
       insideShell: engine.insideShell,
       retry: start,
@@ -209,7 +230,8 @@ export function AppProvider({ children }: { children: ReactNode }) {
       reloadStatus,
       bumpRefresh: () => setRefresh((n) => n + 1),
       setBreadcrumb,
-      openDialog: setDialog,
+      openDialog,
+      openCapture,
       closeDialog: () => setDialog(null),
       crystallize,
     }),
@@ -226,12 +248,15 @@ export function AppProvider({ children }: { children: ReactNode }) {
       inventory,
       breadcrumb,
       dialog,
+      capture,
       toasts,
       start,
       switchSpace,
       refreshSpaces,
       reloadStatus,
       crystallize,
+      openDialog,
+      openCapture,
     ],
   );
 

@@ -1,4 +1,87 @@
 // Texts of the capture screens, English and Korean.
 import type { Entry } from "../dict";
 
-export const CAPTURE_TEXTS: Record<string, Entry> = {};
+export const CAPTURE_TEXTS: Record<string, Entry> = {
+  "capture.eyebrow": { en: "Capture", ko: "담기" },
+  "capture.dialog": { en: "Capture a thought", ko: "생각 담기" },
+  "capture.mode": { en: "What to capture", ko: "무엇을 담을까요" },
+  "capture.mode.thought": { en: "Thought", ko: "생각" },
+  "capture.mode.node": { en: "Node", ko: "노드" },
+  "capture.titlePh": { en: "What's on your mind?", ko: "무슨 생각을 하고 있나요?" },
+  "capture.detailPh": {
+    en: "Details — type @ to mention, ^ to continue a thought",
+    ko: "자세히 — @로 언급하고, ^로 생각을 이어요",
+  },
+  "capture.type": { en: "Type", ko: "유형" },
+  "capture.status": { en: "Status", ko: "상태" },
+  "capture.due": { en: "Due", ko: "마감" },
+  "capture.host": { en: "on", ko: "대상" },
+  "capture.noHost": {
+    en: "Mention an entity with @ to attach this thought",
+    ko: "@로 엔티티를 언급해서 이 생각을 붙여 주세요",
+  },
+  "capture.empty": {
+    en: "Write a title or some detail first",
+    ko: "제목이나 내용을 먼저 적어 주세요",
+  },
+  "capture.continues": { en: "Continues", ko: "이어서" },
+  "capture.continues.remove": { en: "Don't continue it", ko: "잇지 않기" },
+  "capture.mention.empty": { en: "No entity matches", ko: "맞는 엔티티가 없어요" },
+  "capture.continue.empty": { en: "No thought matches", ko: "맞는 생각이 없어요" },
+  "capture.mentions": { en: "Mention an entity", ko: "엔티티 언급" },
+  "capture.continueList": { en: "Continue a thought", ko: "생각 잇기" },
+  "capture.save": { en: "Capture", ko: "담기" },
+  "capture.saving": { en: "Saving…", ko: "저장 중…" },
+  "capture.cancel": { en: "Cancel", ko: "취소" },
+  "capture.more": { en: "Capture more", ko: "계속 담기" },
+  "capture.hint": { en: "Ctrl ⏎ to save", ko: "Ctrl ⏎ 저장" },
+  "capture.failed": { en: "Couldn't save · {message}", ko: "저장하지 못했어요 · {message}" },
+  "capture.kept": {
+    en: "What you typed is still here — try again when you're ready.",
+    ko: "입력한 내용은 그대로 있어요 — 준비되면 다시 시도하세요.",
+  },
+  "capture.failedOther": {
+    en: "Couldn't save “{title}” · {message}",
+    ko: "“{title}”을(를) 저장하지 못했어요 · {message}",
+  },
+  "capture.putBack": { en: "Put it back", ko: "되돌려 놓기" },
+  "capture.continueFailed": {
+    en: "The thought was saved, but “{title}” wasn't marked as continued by it · {message}",
+    ko: "생각은 저장했지만, “{title}”에 이어짐을 표시하지 못했어요 · {message}",
+  },
+  "capture.retry": { en: "Try again", ko: "다시 시도" },
+  "capture.continueDone": {
+    en: "“{title}” now continues into the new thought.",
+    ko: "이제 “{title}”이(가) 새 생각으로 이어져요.",
+  },
+
+  // Node mode
+  "capture.node.name": { en: "Name", ko: "이름" },
+  "capture.node.namePh": { en: "A project, a person, a tool…", ko: "프로젝트, 사람, 도구…" },
+  "capture.node.note": { en: "Note", ko: "메모" },
+  "capture.node.notePh": { en: "Optional note", ko: "메모 (선택)" },
+  "capture.node.type": { en: "Type", ko: "유형" },
+  "capture.node.due": { en: "Due", ko: "마감" },
+  "capture.node.props": { en: "Properties", ko: "속성" },
+  "capture.node.addProp": { en: "Add property", ko: "속성 추가" },
+  "capture.node.propName": { en: "name", ko: "이름" },
+  "capture.node.propValue": { en: "value", ko: "값" },
+  "capture.node.links": { en: "Links", ko: "링크" },
+  "capture.node.addLink": { en: "Add link", ko: "링크 추가" },
+  "capture.node.linkLabel": { en: "relation", ko: "관계" },
+  "capture.node.linkSearch": { en: "Search an entity to link", ko: "연결할 엔티티 검색" },
+  "capture.node.suggested": { en: "Suggested", ko: "추천" },
+  "capture.node.remove": { en: "Remove", ko: "삭제" },
+  "capture.node.save": { en: "Create", ko: "만들기" },
+  "capture.node.needName": { en: "Give it a name", ko: "이름을 적어 주세요" },
+  "capture.node.linksFailed": {
+    en: "Saved “{name}”, but {n} link{s} didn't save: {labels}. Add them from the node page.",
+    ko: "“{name}”은(는) 저장했지만 링크 {n}개를 저장하지 못했어요: {labels}. 노드 페이지에서 추가하세요.",
+  },
+  "capture.nodeType.project": { en: "Project", ko: "프로젝트" },
+  "capture.nodeType.person": { en: "Person", ko: "사람" },
+  "capture.nodeType.action": { en: "Action", ko: "행동" },
+  "capture.nodeType.event": { en: "Event", ko: "이벤트" },
+  "capture.nodeType.resource": { en: "Resource", ko: "자료" },
+  "capture.nodeType.tool": { en: "Tool", ko: "도구" },
+};
