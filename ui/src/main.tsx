@@ -1,6 +1,7 @@
 import { runBoot } from "./boot/boot";
 import "./styles/tokens.css";
 import "./styles/app.css";
+import "./widgets/widgets.css";
 import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
 import { App } from "./app/App";

@@ -3,6 +3,8 @@ import { useEffect } from "react";
 import { useI18n } from "../i18n/i18n";
 import { Placeholder } from "../views/Placeholder";
 import { Settings } from "../views/setup/Settings";
+import { EntityPage } from "../views/entity/EntityPage";
+import { ThoughtPage } from "../views/entity/thought/ThoughtPage";
 import { useApp } from "./AppContext";
 import { useNav } from "./NavContext";
 import { Header, TabBar } from "./Header";
@@ -10,6 +12,7 @@ import { Sidebar } from "./Sidebar";
 import { Toasts } from "./Toasts";
 import { shortcutFor } from "./keyboard";
 import { resolvePath, splitRoute, titleKey } from "./routes";
+import { CaptureDialog } from "./dialogs/capture/CaptureDialog";
 import { ComingDialog } from "./dialogs/ComingDialog";
 import { LanguageDialog } from "./dialogs/LanguageDialog";
 import { NewSpaceDialog } from "./dialogs/NewSpaceDialog";
@@ -24,14 +27,17 @@ function Screen() {
   const r = resolvePath(path);
   if (r.kind !== "screen") return null;
   if (r.screen === "settings") return <Settings section={r.section ?? "profile"} />;
+  if (r.screen === "entity") {
+    const id = query.get("id") ?? "";
+    return <EntityPage key={id} id={id} />;
+  }
+  if (r.screen === "think") return <ThoughtPage id={query.get("id")} />;
   let title = t(titleKey(r.screen));
-  if (r.screen === "entity") title = breadcrumb || query.get("id") || title;
-  if (r.screen === "think") title = breadcrumb || title;
   return <Placeholder key={path} screen={r.screen} title={title} />;
 }
 
 function Dialogs() {
-  const { dialog } = useApp();
+  const { dialog, capture, captureSeq } = useApp();
   switch (dialog) {
     case null:
       return null;
@@ -41,6 +47,8 @@ function Dialogs() {
       return <NewSpaceDialog />;
     case "language":
       return <LanguageDialog />;
+    case "capture":
+      return <CaptureDialog key={captureSeq} request={capture} />;
     default:
       return <ComingDialog id={dialog} />;
   }

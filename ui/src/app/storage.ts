@@ -59,6 +59,7 @@ export const KEYS = {
   sbRegistry: "zephol.sb.registry",
   sbRegSubject: "zephol.sb.reg.subject",
   sbRegKnowing: "zephol.sb.reg.knowing",
+  entityRail: "zephol.entity.rail",
   lenses: (spaceId: string) => `zephol.lenses.${spaceId}`,
   onboarded: (spaceId: string) => `zephol.onboarded.${spaceId}`,
 } as const;
