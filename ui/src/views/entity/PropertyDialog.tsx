@@ -33,9 +33,10 @@ export function PropertyDialog(props: {
       setProblem(nameProblem);
       return;
     }
-    // An edit keeps the field's tier as it is: only the value changes.
+    // A value that is not open is always written together with its tier, so no commit
+    // ever holds it open; an edit keeps the field's tier.
     const rendered =
-      editing || tier === "open"
+      tier === "open"
         ? fieldSet(entity, stored, value)
         : fieldSetWithTier(entity, stored, value, tier);
     if (!rendered.ok) {
