@@ -21,7 +21,6 @@ import { PathDialogHost } from "./dialogs/fileDialog";
 
 function Screen() {
   const { t } = useI18n();
-  const { breadcrumb } = useApp();
   const nav = useNav();
   const { path, query } = splitRoute(nav.route);
   const r = resolvePath(path);
@@ -32,8 +31,7 @@ function Screen() {
     return <EntityPage key={id} id={id} />;
   }
   if (r.screen === "think") return <ThoughtPage id={query.get("id")} />;
-  let title = t(titleKey(r.screen));
-  return <Placeholder key={path} screen={r.screen} title={title} />;
+  return <Placeholder key={path} screen={r.screen} title={t(titleKey(r.screen))} />;
 }
 
 function Dialogs() {
