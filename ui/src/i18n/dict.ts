@@ -1,4 +1,6 @@
 import { CAPTURE_TEXTS } from "./texts/capture";
+import { DAILY_TEXTS } from "./texts/daily";
+import { EXPLORE_TEXTS } from "./texts/explore";
 import { ENTITY_TEXTS } from "./texts/entity";
 import { THOUGHTS_TEXTS } from "./texts/thoughts";
 
@@ -246,4 +248,6 @@ export const DICT: Record<string, Entry> = {
   ...ENTITY_TEXTS,
   ...CAPTURE_TEXTS,
   ...THOUGHTS_TEXTS,
+  ...DAILY_TEXTS,
+  ...EXPLORE_TEXTS,
 };

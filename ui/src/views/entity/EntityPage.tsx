@@ -24,7 +24,11 @@ export function EntityPage({ id }: { id: string }) {
   const { t } = useI18n();
   const { activeSpaceId, setBreadcrumb } = useApp();
   const answers = useEntityAnswers(id, activeSpaceId);
-  const model = useMemo(() => (id ? entityModel(id, answers) : null), [id, answers]);
+  const { graph, facts, why, history, fieldHistory } = answers;
+  const model = useMemo(
+    () => (id ? entityModel(id, { graph, facts, why, history, fieldHistory }) : null),
+    [id, graph, facts, why, history, fieldHistory],
+  );
   const edit = useEdit();
   const [rail, toggleRail] = useStoredFlag(KEYS.entityRail, true);
   const title = model?.title ?? null;
