@@ -1,4 +1,155 @@
-// Texts of the explore screens, English and Korean.
+// Texts of the explore screens (Map, Registry, Projects, search palette), English and Korean.
 import type { Entry } from "../dict";
 
-export const EXPLORE_TEXTS: Record<string, Entry> = {};
+export const EXPLORE_TEXTS: Record<string, Entry> = {
+  // Map
+  "explore.layer.facts": { en: "Facts", ko: "사실" },
+  "explore.layer.thinking": { en: "Thinking", ko: "생각" },
+  "explore.map.failed": { en: "Couldn't load the graph", ko: "그래프를 불러오지 못했어요" },
+  "explore.map.failedDetail": {
+    en: "Your memory is safe on disk — only the view failed to render.",
+    ko: "기억은 디스크에 안전하게 있어요 — 화면만 그리지 못했어요.",
+  },
+  "explore.retry": { en: "Retry", ko: "다시 시도" },
+  "explore.map.emptyTitle": {
+    en: "Your history begins here.",
+    ko: "당신의 기록은 여기서 시작돼요.",
+  },
+  "explore.map.emptyLine": {
+    en: "Connect an AI and start a conversation. The decisions you make, what blocks you, the people you mention — the first point lands on this graph soon.",
+    ko: "AI를 연결하고 대화를 시작하세요. 내린 결정, 막힌 것, 언급한 사람들 — 첫 점이 곧 이 그래프에 찍혀요.",
+  },
+  "explore.map.nodesEdges": { en: "nodes · edges", ko: "노드 · 엣지" },
+  "explore.map.search": { en: "Search nodes…", ko: "노드 검색…" },
+  "explore.map.matches": { en: "{n} matches", ko: "{n}개 일치" },
+  "explore.map.minMentions": { en: "Min. mentions", ko: "최소 언급" },
+  "explore.map.edgeLabels": { en: "Edge labels", ko: "엣지 라벨" },
+  "explore.map.fit": { en: "Fit to view", ko: "화면에 맞추기" },
+  "explore.map.controls": { en: "Controls", ko: "컨트롤" },
+  "explore.map.types": { en: "Types", ko: "유형" },
+  "explore.map.edges": { en: "Edges", ko: "엣지" },
+  "explore.map.refs": { en: " refs", ko: " 참조" },
+  "explore.map.unmount": { en: "Unmount", ko: "내리기" },
+  "explore.map.objects": { en: "{n} objects", ko: "객체 {n}개" },
+  "explore.edge.support": { en: "supports / proves", ko: "지지 / 증명" },
+  "explore.edge.oppose": { en: "contradicts / refutes", ko: "반박 / 모순" },
+  "explore.edge.causal": { en: "causes / triggers", ko: "원인 / 촉발" },
+  "explore.edge.correlate": { en: "correlates / precedes", ko: "상관 / 선행" },
+  "explore.edge.cite": { en: "cites / extends", ko: "인용 / 확장" },
+  "explore.edge.structural": { en: "contains / part of", ko: "포함 / 일부" },
+  "explore.edge.temporal": { en: "supersedes", ko: "대체" },
+
+  // Map, thinking layer
+  "explore.think.title": { en: "Thinking", ko: "생각" },
+  "explore.think.all": { en: "All thinking", ko: "모든 생각" },
+  "explore.think.noProjects": { en: "No projects yet", ko: "아직 프로젝트가 없어요" },
+  "explore.think.empty": {
+    en: 'No thoughts yet. Capture one, then grow it — each "+ continue" branches the tree.',
+    ko: '아직 생각이 없어요. 하나 기록하고 키워 보세요 — "+ 이어가기"마다 나무에 가지가 생겨요.',
+  },
+  "explore.think.hint": { en: "click to zoom in", ko: "클릭해서 확대" },
+  "explore.think.hintSelected": {
+    en: "click this card to open · click empty space to reset",
+    ko: "카드를 클릭해 열기 · 빈 곳을 클릭해 되돌리기",
+  },
+
+  // Registry
+  "explore.reg.search": { en: "Search…", ko: "검색…" },
+  "explore.reg.failed": { en: "Couldn't load your memory", ko: "기억을 불러오지 못했어요" },
+  "explore.reg.noSpace": { en: "Pick a Space first", ko: "먼저 스페이스를 고르세요" },
+  "explore.reg.empty1": {
+    en: "Empty isn't lacking. Empty is ",
+    ko: "비어 있음은 부족함이 아니에요. 비어 있음은 ",
+  },
+  "explore.reg.emptyWord": { en: "waiting", ko: "기다림" },
+  "explore.reg.empty2": { en: ".", ko: "이에요." },
+  "explore.reg.emptyLine": {
+    en: "Your first entry arrives here as a card.",
+    ko: "첫 기록이 여기 카드로 도착해요.",
+  },
+  "explore.reg.emptyConnect": {
+    en: "Connect an AI and start a conversation.",
+    ko: "AI를 연결하고 대화를 시작하세요.",
+  },
+  "explore.reg.results": { en: "Results · {n}", ko: "결과 · {n}" },
+  "explore.reg.focus": { en: "In focus · {n}", ko: "집중 · {n}" },
+  "explore.reg.layerEmpty": {
+    en: "Nothing in this layer yet.",
+    ko: "이 레이어에는 아직 아무것도 없어요.",
+  },
+  "explore.reg.thoughts": { en: "Thoughts", ko: "생각" },
+
+  // Projects
+  "explore.proj.title": { en: "Projects", ko: "프로젝트" },
+  "explore.proj.lede": {
+    en: "{n} projects — each its own space of thinking.",
+    ko: "프로젝트 {n}개 — 각자 고유한 생각의 공간이에요.",
+  },
+  "explore.proj.decisions.one": { en: "{n} decision", ko: "결정 {n}개" },
+  "explore.proj.decisions.other": { en: "{n} decisions", ko: "결정 {n}개" },
+  "explore.proj.open": { en: " · {n} open", ko: " · 열림 {n}개" },
+  "explore.proj.noThinking": { en: "no thinking yet", ko: "아직 생각이 없어요" },
+  "explore.proj.more": { en: "+{n} more", ko: "+{n}개 더" },
+  "explore.proj.general": { en: "General thinking", ko: "일반 생각" },
+  "explore.proj.unfiled.one": { en: "{n} unfiled move", ko: "분류 안 된 생각 {n}개" },
+  "explore.proj.unfiled.other": { en: "{n} unfiled moves", ko: "분류 안 된 생각 {n}개" },
+  "explore.proj.showArchived": { en: "Show archived ({n})", ko: "보관된 항목 보기 ({n})" },
+  "explore.proj.hideArchived": { en: "Hide archived", ko: "보관된 항목 숨기기" },
+  "explore.proj.empty": {
+    en: "No projects yet. As decisions and questions accumulate, each appears here as its own space of thinking.",
+    ko: "아직 프로젝트가 없어요. 결정과 질문이 쌓이면 각각 고유한 생각의 공간으로 여기 나타나요.",
+  },
+  "explore.proj.back": { en: "← Projects", ko: "← 프로젝트" },
+  "explore.proj.counts": { en: "{n} updates · {open} open", ko: "업데이트 {n}개 · 열림 {open}개" },
+  "explore.proj.thisIs": { en: "This is a…", ko: "이것은…" },
+  "explore.proj.asProject": { en: "Project — the work itself", ko: "프로젝트 — 일 그 자체" },
+  "explore.proj.asGoal": { en: "Goal — a target / outcome", ko: "목표 — 도달할 결과" },
+  "explore.proj.statusMenu": { en: "Project status", ko: "프로젝트 상태" },
+  "explore.proj.fileUnder": { en: "File under ▾", ko: "분류 ▾" },
+  "explore.proj.file": { en: "File ▾", ko: "분류 ▾" },
+  "explore.proj.goal": { en: "Goal", ko: "목표" },
+  "explore.proj.plan": { en: "Plan", ko: "계획" },
+  "explore.proj.todo": { en: "to-do", ko: "할 일" },
+  "explore.proj.planEmpty": {
+    en: "No to-dos yet — capture a to-do think on this project to fill the board.",
+    ko: "아직 할 일이 없어요 — 이 프로젝트에 할 일을 기록해 보드를 채우세요.",
+  },
+  "explore.proj.next": { en: "What's next", ko: "다음 할 일" },
+  "explore.proj.updates": { en: "Updates", ko: "업데이트" },
+  "explore.proj.updatesEmpty1": {
+    en: "No updates yet. Capture a thought with ",
+    ko: "아직 업데이트가 없어요. ",
+  },
+  "explore.proj.updatesEmpty2": {
+    en: " and @-tag this project to record one.",
+    ko: " 로 생각을 기록하고 이 프로젝트를 @-태그하세요.",
+  },
+  "explore.proj.open.flag": { en: " · open", ko: " · 열림" },
+  "explore.proj.superseded": { en: " · superseded", ko: " · 대체됨" },
+  "explore.proj.saveFailed": { en: "Couldn't save · {msg}", ko: "저장하지 못했어요 · {msg}" },
+  "explore.proj.moveTo": { en: "Move to", ko: "이동" },
+  "explore.proj.lane.todo": { en: "To do", ko: "할 일" },
+  "explore.proj.lane.progress": { en: "In progress", ko: "진행 중" },
+  "explore.proj.lane.done": { en: "Done", ko: "완료" },
+  "explore.proj.rename": { en: "Rename", ko: "이름 바꾸기" },
+  "explore.proj.delete": { en: "Delete", ko: "삭제" },
+  "explore.proj.confirm": { en: "Confirm?", ko: "확인?" },
+  "explore.proj.close": { en: "Close", ko: "닫기" },
+  "explore.status.proposal": { en: "proposal", ko: "제안" },
+  "explore.status.active": { en: "active", ko: "진행" },
+  "explore.status.paused": { en: "paused", ko: "보류" },
+  "explore.status.shipped": { en: "shipped", ko: "완료" },
+  "explore.status.archived": { en: "archived", ko: "보관" },
+
+  // Search palette
+  "explore.pal.placeholder": {
+    en: "Search your memory, or switch space…",
+    ko: "기억을 검색하거나 스페이스를 바꾸세요…",
+  },
+  "explore.pal.spaces": { en: "Spaces", ko: "스페이스" },
+  "explore.pal.local": { en: "In this space", ko: "이 스페이스에서" },
+  "explore.pal.federated": { en: "Across all minds", ko: "모든 마인드에서" },
+  "explore.pal.nothing": { en: "Nothing matches.", ko: "일치하는 항목이 없어요." },
+  "explore.pal.rows.one": { en: "{n} row", ko: "{n}행" },
+  "explore.pal.rows.other": { en: "{n} rows", ko: "{n}행" },
+};

@@ -1,0 +1,100 @@
+import { describe, expect, it } from "vitest";
+import type { FederatedHit } from "../../engine/records";
+import type { GraphData } from "../../engine/types";
+import { asksFederated, federatedRows, localRows, spaceRows } from "./palette";
+
+const spaces = [
+  { space_id: "me/zeta", name: "Zeta", is_active: false },
+  { space_id: "me/alpha", name: "Alpha", is_active: false },
+  { space_id: "me/work", name: "Work", is_active: true },
+  { space_id: "team/beta", name: "Beta", is_active: false },
+];
+
+describe("spaceRows", () => {
+  it("lists every space without text, the active one first, then by id", () => {
+    expect(spaceRows(spaces, "me/work", "").map((s) => s.space_id)).toEqual([
+      "me/work",
+      "me/alpha",
+      "me/zeta",
+      "team/beta",
+    ]);
+  });
+  it("with text matches id or name and keeps at most 3", () => {
+    expect(spaceRows(spaces, "me/work", "ME/").map((s) => s.space_id)).toEqual([
+      "me/work",
+      "me/alpha",
+      "me/zeta",
+    ]);
+    expect(spaceRows(spaces, "me/work", "beta").map((s) => s.space_id)).toEqual(["team/beta"]);
+  });
+});
+
+const graph: GraphData = {
+  nodes: [
+    { id: "pricing", label: "Pricing", type: "project", references: 1 },
+    { id: "new_pricing", label: "New pricing", type: "project", references: 9 },
+    { id: "prince", label: "Prince", type: "person", sigil: "@", references: 3 },
+    { id: "_inbox", label: "_inbox", type: "entity", references: 9 },
+    ...Array.from({ length: 8 }, (_, i) => ({
+      id: `tool${i}`,
+      label: `Tool ${i}`,
+      type: "tool",
+      references: i,
+    })),
+  ],
+  entity_fields: { prince: { label: "Prince Hal" } },
+};
+
+describe("localRows", () => {
+  it("puts label prefixes first, then more references; skips internal entities", () => {
+    expect(localRows(graph, "pri").map((h) => h.label)).toEqual([
+      "Prince Hal",
+      "Pricing",
+      "New pricing",
+    ]);
+    expect(localRows(graph, "inbox")).toEqual([]);
+    expect(localRows(graph, " ")).toEqual([]);
+  });
+  it("matches the type label and keeps at most 6", () => {
+    const rows = localRows(graph, "tool");
+    expect(rows).toHaveLength(6);
+    expect(rows[0]).toMatchObject({ label: "Tool 7", typeLabel: "Tool" });
+  });
+});
+
+describe("federated", () => {
+  const hit = (space_id: string, id: string): FederatedHit => ({
+    space_id,
+    id,
+    label: id,
+    type: "project",
+    layer: "subject",
+    snippet: "",
+  });
+
+  it("asks all spaces from 2 characters on", () => {
+    expect([asksFederated("p"), asksFederated(" p "), asksFederated("pr")]).toEqual([
+      false,
+      false,
+      true,
+    ]);
+  });
+
+  it("leaves out active-space hits already listed and duplicates, keeps at most 8", () => {
+    const local = localRows(graph, "pri");
+    const hits = [
+      hit("me/work", "pricing"),
+      hit("me/work", "other"),
+      hit("team/beta", "pricing"),
+      hit("team/beta", "pricing"),
+      ...Array.from({ length: 10 }, (_, i) => hit("me/zeta", `z${i}`)),
+    ];
+    const rows = federatedRows(hits, "me/work", local);
+    expect(rows).toHaveLength(8);
+    expect(rows.slice(0, 3).map((h) => `${h.space_id}:${h.id}`)).toEqual([
+      "me/work:other",
+      "team/beta:pricing",
+      "me/zeta:z0",
+    ]);
+  });
+});

@@ -1,0 +1,88 @@
+// The search palette's lists: spaces, "In this space" and "Across all minds", ranked and
+// cut as the palette shows them. Pure, so the dialog only draws and moves the cursor.
+import type { FederatedHit } from "../../engine/records";
+import type { GraphData, SpaceEntry } from "../../engine/types";
+import { effectiveTypes, nodeType, resolveType } from "../../edit/schema";
+import { isSchemaNode } from "../../edit/types";
+
+/** Wait after typing before asking every space; only from 2 characters on. */
+export const FEDERATED_DELAY_MS = 260;
+export const FEDERATED_MIN_CHARS = 2;
+
+export function asksFederated(text: string): boolean {
+  return text.trim().length >= FEDERATED_MIN_CHARS;
+}
+
+export function spaceRows(
+  spaces: readonly SpaceEntry[],
+  activeSpaceId: string | null,
+  text: string,
+): SpaceEntry[] {
+  const q = text.trim().toLowerCase();
+  const list = spaces
+    .filter((s) => !q || s.space_id.toLowerCase().includes(q) || s.name.toLowerCase().includes(q))
+    .sort((a, b) =>
+      a.space_id === activeSpaceId
+        ? -1
+        : b.space_id === activeSpaceId
+          ? 1
+          : a.space_id.localeCompare(b.space_id),
+    );
+  return q ? list.slice(0, 3) : list;
+}
+
+export interface LocalHit {
+  id: string;
+  label: string;
+  sigil: string;
+  typeLabel: string;
+  refs: number;
+}
+
+/** Entities whose label or type label contains the text: label prefix first, then references. */
+export function localRows(graph: GraphData | null | undefined, text: string): LocalHit[] {
+  const q = text.trim().toLowerCase();
+  if (!q) return [];
+  const types = effectiveTypes(graph);
+  const hits: Array<LocalHit & { prefix: boolean }> = [];
+  for (const n of graph?.nodes ?? []) {
+    if (n.id.startsWith("_") || isSchemaNode(n.id)) continue;
+    const def = resolveType(types, nodeType(graph, n, types));
+    const label = graph?.entity_fields?.[n.id]?.label?.trim() || n.label;
+    const l = label.toLowerCase();
+    if (!l.includes(q) && !def.label.toLowerCase().includes(q)) continue;
+    hits.push({
+      id: n.id,
+      label,
+      sigil: n.sigil || def.sigil,
+      typeLabel: def.label,
+      refs: n.references ?? 0,
+      prefix: l.startsWith(q),
+    });
+  }
+  hits.sort(
+    (a, b) =>
+      Number(b.prefix) - Number(a.prefix) || b.refs - a.refs || a.label.localeCompare(b.label),
+  );
+  return hits.slice(0, 6).map(({ prefix: _prefix, ...h }) => h);
+}
+
+/** At most 8 hits, leaving out hits of the active space that "In this space" lists already. */
+export function federatedRows(
+  hits: readonly FederatedHit[],
+  activeSpaceId: string | null,
+  local: readonly LocalHit[],
+): FederatedHit[] {
+  const listed = new Set(local.map((h) => h.id));
+  const out: FederatedHit[] = [];
+  const seen = new Set<string>();
+  for (const h of hits) {
+    const key = `${h.space_id}\u0000${h.id}`;
+    if (seen.has(key)) continue;
+    if (h.space_id === activeSpaceId && listed.has(h.id)) continue;
+    seen.add(key);
+    out.push(h);
+    if (out.length === 8) break;
+  }
+  return out;
+}

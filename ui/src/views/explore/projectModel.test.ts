@@ -1,0 +1,118 @@
+import { describe, expect, it } from "vitest";
+import type { Endeavor } from "../../engine/types";
+import { DICT, translate } from "../../i18n/translate";
+import { badgeTone, cardText, projectList, projectStatus, unfiledText } from "./projectModel";
+
+const en = (k: string, v?: Record<string, string | number>) => translate(DICT, "en", k, v);
+const ko = (k: string, v?: Record<string, string | number>) => translate(DICT, "ko", k, v);
+
+describe("projectStatus", () => {
+  it.each([
+    ["Archived", "archived"],
+    ["보관됨", "archived"],
+    ["폐기", "archived"],
+    ["paused for now", "paused"],
+    ["on hold", "paused"],
+    ["보류", "paused"],
+    ["진행 중단", "paused"], // paused is tested before active ("중")
+    ["active", "active"],
+    ["In Progress", "active"],
+    ["ongoing", "active"],
+    ["working on it", "active"],
+    ["진행 중", "active"],
+    ["진입", "active"],
+    ["shipped", "shipped"],
+    ["done", "shipped"],
+    ["Completed", "shipped"],
+    ["launched", "shipped"],
+    ["출하", "shipped"],
+    ["종료", "shipped"],
+    ["완료", "shipped"],
+    ["proposed", "proposal"],
+    ["draft", "proposal"],
+    ["just an idea", "proposal"],
+    ["pending", "proposal"],
+    ["제안", "proposal"],
+    ["대기", "proposal"],
+    ["예정", "proposal"],
+    ["not done", null], // "done" only when it is the whole text
+    ["someday", null],
+    ["", null],
+  ])("%j → %s", (text, status) => {
+    expect(projectStatus(text)).toBe(status);
+  });
+
+  it.each([
+    ["active", "accent"],
+    ["shipped", "accent"],
+    ["paused", "amber"],
+    ["archived", "outline"],
+    ["proposal", "subtle"],
+    [null, "subtle"],
+  ] as const)("badge of %s is %s", (status, tone) => {
+    expect(badgeTone(status)).toBe(tone);
+  });
+});
+
+const project = (over: Partial<Endeavor> = {}): Endeavor => ({
+  id: "p",
+  label: "P",
+  type: "project",
+  ...over,
+});
+
+describe("cardText", () => {
+  const parts = Array.from({ length: 10 }, (_, i) => ({
+    id: `s${i}`,
+    label: `Step ${i}`,
+    done: i < 4,
+  }));
+
+  it("a project with 10 steps shows progress, three parts and the rest as more", () => {
+    const c = cardText(
+      project({ parts, parts_done: 4, parts_total: 10, decisions: 1, open: 2 }),
+      en,
+    );
+    expect(c.progress).toBe("4/10");
+    expect(c.fraction).toBeCloseTo(0.4);
+    expect(c.parts.map((p) => `${p.mark} ${p.label}`)).toEqual([
+      "✓ Step 0",
+      "✓ Step 1",
+      "✓ Step 2",
+    ]);
+    expect(c.more).toBe("+7 more");
+    expect(c.decisions).toBe("1 decision · 2 open");
+  });
+
+  it.each([
+    [0, 0, "no thinking yet", "아직 생각이 없어요"],
+    [1, 0, "1 decision", "결정 1개"],
+    [2, 0, "2 decisions", "결정 2개"],
+    [0, 3, "0 decisions · 3 open", "결정 0개 · 열림 3개"],
+  ])("%s decisions, %s open → %j / %j", (decisions, open, english, korean) => {
+    expect(cardText(project({ decisions, open }), en).decisions).toBe(english);
+    expect(cardText(project({ decisions, open }), ko).decisions).toBe(korean);
+  });
+
+  it("a project without steps has no progress bar", () => {
+    const c = cardText(project(), en);
+    expect(c.progress).toBeNull();
+    expect(c.more).toBeNull();
+  });
+
+  it.each([
+    [1, "1 unfiled move"],
+    [2, "2 unfiled moves"],
+  ])("%s unfiled → %j", (n, text) => {
+    expect(unfiledText(n, en)).toBe(text);
+  });
+});
+
+describe("projectList", () => {
+  it("lists archived projects only when the toggle is on, and counts them", () => {
+    const list = [project({ id: "a", status: "active" }), project({ id: "b", status: "archived" })];
+    expect(projectList(list, false)).toEqual({ shown: [list[0]], archived: 1 });
+    expect(projectList(list, true).shown.map((e) => e.id)).toEqual(["a", "b"]);
+    expect(en("explore.proj.showArchived", { n: 1 })).toBe("Show archived (1)");
+  });
+});
