@@ -10,6 +10,7 @@ import { useNav } from "./NavContext";
 import { Header, TabBar } from "./Header";
 import { Sidebar } from "./Sidebar";
 import { Toasts } from "./Toasts";
+import { InboxProvider } from "./inbox/InboxProvider";
 import { shortcutFor } from "./keyboard";
 import { resolvePath, splitRoute, titleKey } from "./routes";
 import { CaptureDialog } from "./dialogs/capture/CaptureDialog";
@@ -76,18 +77,20 @@ export function Frame() {
   }, [pathname, go, dialog, openDialog]);
 
   return (
-    <div className="zp-app" data-testid="app">
-      {!settings && <Sidebar />}
-      <div className="zp-main">
-        <TabBar />
-        <Header />
-        <main className="zp-view" id="zp-view">
-          <Screen />
-        </main>
+    <InboxProvider>
+      <div className="zp-app" data-testid="app">
+        {!settings && <Sidebar />}
+        <div className="zp-main">
+          <TabBar />
+          <Header />
+          <main className="zp-view" id="zp-view">
+            <Screen />
+          </main>
+        </div>
+        <Dialogs />
+        <PathDialogHost />
+        <Toasts />
       </div>
-      <Dialogs />
-      <PathDialogHost />
-      <Toasts />
-    </div>
+    </InboxProvider>
   );
 }

@@ -7,30 +7,14 @@ import { useApp } from "./AppContext";
 import { useNav } from "./NavContext";
 import { EVENTS, on } from "./events";
 import { Icon } from "../widgets/Icon";
-import { initialOf, registryGroups, setupDue } from "./sidebarData";
+import { initialOf, registryGroups } from "./sidebarData";
+import { useInbox } from "./inbox/InboxProvider";
+import { readLenses } from "./lenses";
 import { SIGIL_EVENT, sigilOf, splitSpaceId } from "./sigils";
-import { KEYS, readJson, readKey, writeJson, writeKey } from "./storage";
+import { KEYS, readKey, writeKey } from "./storage";
 import { useEngineData } from "./useEngineData";
 import { useStoredFlag } from "./useStoredFlag";
 import { useDismiss } from "../widgets/useDismiss";
-
-interface Lens {
-  id: string;
-  name: string;
-}
-
-const DEFAULT_LENSES = [
-  { id: "open-questions", name: "Open questions", type: "question", open: true },
-  { id: "decisions", name: "All decisions", type: "decision" },
-];
-
-function lensesOf(spaceId: string | null): Lens[] {
-  if (!spaceId) return [];
-  const key = KEYS.lenses(spaceId);
-  if (readKey(key) === null) writeJson(key, DEFAULT_LENSES);
-  const list = readJson<unknown>(key, DEFAULT_LENSES);
-  return Array.isArray(list) ? (list as Lens[]).filter((l) => l && typeof l.id === "string") : [];
-}
 
 function useSigils(): number {
   const [n, setN] = useState(0);
@@ -51,40 +35,6 @@ export function useSpaceSigil(spaceId: string | null): string {
   const version = useSigils();
   // eslint-disable-next-line react-hooks/exhaustive-deps
   return useMemo(() => (spaceId ? sigilOf(spaceId) : "·"), [spaceId, version]);
-}
-
-/** The inbox count: pending proposals plus one while the first-run setup is due. */
-function useInboxCount(spaceId: string | null, commitCount: number | undefined): number {
-  const engine = useEngine();
-  const [proposals, setProposals] = useState(0);
-  const [tick, setTick] = useState(0);
-  useEffect(() => {
-    if (!spaceId) return;
-    let alive = true;
-    const load = () =>
-      engine.listCrystallizations(spaceId).then(
-        (r) => {
-          const items = (r as { items?: unknown[] })?.items;
-          if (alive) setProposals(Array.isArray(items) ? items.length : 0);
-        },
-        () => {},
-      );
-    void load();
-    const timer = setInterval(load, 8000);
-    const off = on(EVENTS.inboxChanged, () => {
-      void load();
-      setTick((n) => n + 1);
-    });
-    return () => {
-      alive = false;
-      clearInterval(timer);
-      off();
-    };
-  }, [engine, spaceId]);
-  void tick;
-  if (!spaceId) return 0;
-  const onboarded = readKey(KEYS.onboarded(spaceId)) === "1";
-  return proposals + (setupDue(onboarded, commitCount) ? 1 : 0);
 }
 
 function NavItem(props: {
@@ -139,7 +89,7 @@ export function Sidebar() {
   const { t } = useI18n();
   const app = useApp();
   const nav = useNav();
-  const { activeSpaceId, spaces, status, refresh, identity } = app;
+  const { activeSpaceId, spaces, refresh, identity } = app;
   const [collapsed, setCollapsed] = useState(() => readKey(KEYS.sidebarCollapsed) === "1");
   const [projectsOpen, toggleProjects] = useStoredFlag(KEYS.sbProjects, true);
   const [lensOpen, toggleLens] = useStoredFlag(KEYS.sbLens, false);
@@ -168,9 +118,9 @@ export function Sidebar() {
     activeSpaceId && registryOpen ? () => engine.getGraphData(activeSpaceId) : null,
     [activeSpaceId, refresh, captured, registryOpen],
   );
-  const inboxCount = useInboxCount(activeSpaceId, status?.commit_count);
+  const inboxCount = useInbox().count;
   // eslint-disable-next-line react-hooks/exhaustive-deps
-  const lenses = useMemo(() => lensesOf(activeSpaceId), [activeSpaceId, lensVersion]);
+  const lenses = useMemo(() => readLenses(activeSpaceId), [activeSpaceId, lensVersion]);
 
   const projects: Endeavor[] = (endeavors.data?.endeavors ?? []).filter(
     (e) => e && e.type === "project",

@@ -11,6 +11,7 @@ import type {
   ResultOf,
 } from "./operations";
 import { ACTIVE, CACHED_METHODS, ReadCache, cacheKey, spaceOf } from "./cache";
+import type { ConfirmParams } from "./records";
 import type { ConnectionRecord } from "./types";
 
 type Json = unknown;
@@ -160,8 +161,9 @@ export function createEngineClient(shell: Shell, options: EngineClientOptions = 
     remoteStatus: (space_id: string) => call("space.remote_status", { space_id }),
     proposeCrystallization: (record: Args) => call("crystallization.propose", record),
     listCrystallizations: (space_id?: string) => call("crystallization.list", S(space_id)),
-    confirmCrystallization: (record: Args) => call("crystallization.confirm", record),
-    rejectCrystallization: (record: Args) => call("crystallization.reject", record),
+    confirmCrystallization: (record: ConfirmParams) => call("crystallization.confirm", record),
+    rejectCrystallization: (record: { space_id: string; id: string }) =>
+      call("crystallization.reject", record),
     find: (query: string, k = 5, space_id?: string) =>
       call("graph.find", params({ query, k, space_id })),
     semanticStatus: () => call("semantic.status"),

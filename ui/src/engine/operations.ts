@@ -3,6 +3,8 @@
 // against this map, so a screen cannot send a wrong parameter or misread an answer.
 import type {
   CommitResult,
+  ConfirmParams,
+  ConfirmResult,
   CommitStructuredResult,
   FederatedHit,
   FieldHistoryResult,
@@ -10,6 +12,7 @@ import type {
   LogEntry,
   MergeResult,
   ParentCandidate,
+  ProposalList,
   RetrievalResult,
   SemanticStatus,
 } from "./records";
@@ -95,14 +98,17 @@ export interface Operations {
   "pack.verify": { params: { path: string }; result: Opaque };
   "identity.whoami": { params: Record<string, never>; result: Opaque };
   "ai.set_key": { params: { key: string }; result: Opaque };
-  "ai.key_status": { params: Record<string, never>; result: Opaque };
-  "brief.generate": { params: { context: string }; result: Opaque };
+  "ai.key_status": { params: Record<string, never>; result: { present: boolean } };
+  "brief.generate": { params: { context: string }; result: { text: string } };
   "invite.create": { params: { space_id: string; out_path: string }; result: Opaque };
   "invite.read": { params: { path: string }; result: Opaque };
   "crystallization.propose": { params: Opaque; result: Opaque };
-  "crystallization.list": { params: Space; result: Opaque };
-  "crystallization.confirm": { params: Opaque; result: Opaque };
-  "crystallization.reject": { params: Opaque; result: Opaque };
+  "crystallization.list": { params: Space; result: ProposalList };
+  "crystallization.confirm": { params: ConfirmParams; result: ConfirmResult };
+  "crystallization.reject": {
+    params: { space_id: string; id: string };
+    result: { ok: boolean; remaining: number };
+  };
   "search.federated": {
     params: { query: string; k?: number; per_space?: number; active_space?: string };
     result: { hits: FederatedHit[] };

@@ -105,3 +105,40 @@ export interface SemanticStatus {
   model?: string;
   pref?: string;
 }
+
+/** A proposal waiting in a space's queue (crystallization.list). */
+export interface Proposal {
+  id: string;
+  type: string;
+  title: string;
+  body?: string;
+  source?: string;
+  context?: string;
+  parents?: Array<{ role: string; target: string }>;
+  reason_gated?: string;
+  repair_hint?: string;
+  candidates?: string[];
+  created_at?: string;
+}
+
+export interface ProposalList {
+  items: Proposal[];
+  count: number;
+}
+
+export interface ConfirmParams {
+  space_id: string;
+  id: string;
+  edits?: { title?: string; body?: string; type?: string };
+  merge_into?: string;
+  parents?: Array<{ role: string; target: string }>;
+}
+
+export interface ConfirmResult {
+  ok: boolean;
+  sha: string;
+  entity_label: string;
+  entity_type: string;
+  merged_into: string | null;
+  remaining: number;
+}

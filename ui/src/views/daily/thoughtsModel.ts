@@ -1,0 +1,62 @@
+// The Thoughts screen: every thought of the graph grouped by type (the capture types first,
+// in their order, then the others by name), each group newest first.
+import type { GraphData, Thought } from "../../engine/types";
+import { THOUGHT_TYPES } from "../../edit/types";
+
+export interface HostedThought {
+  thought: Thought;
+  hostId: string;
+  hostLabel: string;
+}
+
+export interface ThoughtGroup {
+  type: string;
+  items: HostedThought[];
+}
+
+const timeOf = (t: Thought) => {
+  const ms = Date.parse(t.at);
+  return Number.isNaN(ms) ? 0 : ms;
+};
+
+export function allThoughts(graph: GraphData | null | undefined): HostedThought[] {
+  const labels = new Map((graph?.nodes ?? []).map((n) => [n.id, n.label]));
+  const out: HostedThought[] = [];
+  for (const [hostId, list] of Object.entries(graph?.entity_thinks ?? {})) {
+    for (const thought of list ?? []) {
+      if (thought) out.push({ thought, hostId, hostLabel: labels.get(hostId) ?? hostId });
+    }
+  }
+  return out;
+}
+
+export function thoughtGroups(
+  all: readonly HostedThought[],
+  filter: string | null,
+): ThoughtGroup[] {
+  const byType = new Map<string, HostedThought[]>();
+  for (const h of all) {
+    const type = h.thought.type || "note";
+    if (filter && type !== filter) continue;
+    const list = byType.get(type) ?? [];
+    list.push(h);
+    byType.set(type, list);
+  }
+  const capture = THOUGHT_TYPES as readonly string[];
+  const types = [
+    ...capture.filter((k) => byType.has(k)),
+    ...[...byType.keys()].filter((k) => !capture.includes(k)).sort(),
+  ];
+  return types.map((type) => ({
+    type,
+    items: (byType.get(type) ?? [])
+      .map((h, i) => ({ h, i }))
+      .sort((a, b) => timeOf(b.h.thought) - timeOf(a.h.thought) || a.i - b.i)
+      .map(({ h }) => h),
+  }));
+}
+
+/** The "Type" menu: each type with its count, in group order. */
+export function typeCounts(all: readonly HostedThought[]): Array<{ type: string; count: number }> {
+  return thoughtGroups(all, null).map((g) => ({ type: g.type, count: g.items.length }));
+}
