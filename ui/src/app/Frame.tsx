@@ -5,6 +5,14 @@ import { Placeholder } from "../views/Placeholder";
 import { Settings } from "../views/setup/Settings";
 import { EntityPage } from "../views/entity/EntityPage";
 import { ThoughtPage } from "../views/entity/thought/ThoughtPage";
+import { CalendarPage } from "../views/daily/CalendarPage";
+import { InboxPage } from "../views/daily/InboxPage";
+import { NewLensDialog } from "../views/daily/LensEditor";
+import { LensPage } from "../views/daily/LensPage";
+import { ThoughtsPage } from "../views/daily/ThoughtsPage";
+import { TodayPage } from "../views/daily/TodayPage";
+import { MapScreen } from "../views/explore/MapScreen";
+import { RegistryScreen } from "../views/explore/RegistryScreen";
 import { useApp } from "./AppContext";
 import { useNav } from "./NavContext";
 import { Header, TabBar } from "./Header";
@@ -32,6 +40,13 @@ function Screen() {
     return <EntityPage key={id} id={id} />;
   }
   if (r.screen === "think") return <ThoughtPage id={query.get("id")} />;
+  if (r.screen === "today") return <TodayPage />;
+  if (r.screen === "inbox") return <InboxPage />;
+  if (r.screen === "calendar") return <CalendarPage />;
+  if (r.screen === "thoughts") return <ThoughtsPage />;
+  if (r.screen === "lens") return <LensPage id={query.get("id")} />;
+  if (r.screen === "map") return <MapScreen />;
+  if (r.screen === "registry") return <RegistryScreen />;
   return <Placeholder key={path} screen={r.screen} title={t(titleKey(r.screen))} />;
 }
 
@@ -46,6 +61,8 @@ function Dialogs() {
       return <NewSpaceDialog />;
     case "language":
       return <LanguageDialog />;
+    case "newLens":
+      return <NewLensDialog />;
     case "capture":
       return <CaptureDialog key={captureSeq} request={capture} />;
     default:
