@@ -12,6 +12,7 @@ import { LensPage } from "../views/daily/LensPage";
 import { ThoughtsPage } from "../views/daily/ThoughtsPage";
 import { TodayPage } from "../views/daily/TodayPage";
 import { MapScreen } from "../views/explore/MapScreen";
+import { ProjectsScreen } from "../views/explore/ProjectsScreen";
 import { RegistryScreen } from "../views/explore/RegistryScreen";
 import { useApp } from "./AppContext";
 import { useNav } from "./NavContext";
@@ -25,7 +26,7 @@ import { CaptureDialog } from "./dialogs/capture/CaptureDialog";
 import { ComingDialog } from "./dialogs/ComingDialog";
 import { LanguageDialog } from "./dialogs/LanguageDialog";
 import { NewSpaceDialog } from "./dialogs/NewSpaceDialog";
-import { SpaceSearch } from "./dialogs/SpaceSearch";
+import { SearchPalette } from "./dialogs/SearchPalette";
 import { PathDialogHost } from "./dialogs/fileDialog";
 
 function Screen() {
@@ -47,6 +48,7 @@ function Screen() {
   if (r.screen === "lens") return <LensPage id={query.get("id")} />;
   if (r.screen === "map") return <MapScreen />;
   if (r.screen === "registry") return <RegistryScreen />;
+  if (r.screen === "project") return <ProjectsScreen />;
   return <Placeholder key={path} screen={r.screen} title={t(titleKey(r.screen))} />;
 }
 
@@ -56,7 +58,7 @@ function Dialogs() {
     case null:
       return null;
     case "search":
-      return <SpaceSearch />;
+      return <SearchPalette />;
     case "newSpace":
       return <NewSpaceDialog />;
     case "language":

@@ -46,6 +46,22 @@ export interface CommitStructuredParams extends Space {
   override?: boolean;
 }
 
+/** One move of an endeavour, dated by the oldest commit that wrote it. */
+export interface ReasoningNode {
+  id: string;
+  label: string;
+  type: string;
+  flags?: string[];
+  created_at?: string;
+  created_sha?: string;
+}
+
+export interface ProjectReasoning {
+  endeavor: { id: string; label: string; type: string } | null;
+  nodes: ReasoningNode[];
+  edges: Array<{ source: string; target: string; role: string }>;
+}
+
 export interface MatchParams extends Space {
   type?: string;
   layer?: string;
@@ -134,7 +150,10 @@ export interface Operations {
   "graph.reasoning_dag": { params: Space; result: Opaque };
   "graph.worldline": { params: Space; result: Opaque };
   "graph.reasoning_endeavors": { params: Space; result: EndeavorsResult };
-  "graph.project_reasoning": { params: Space & { endeavor_id: string }; result: Opaque };
+  "graph.project_reasoning": {
+    params: Space & { endeavor_id: string };
+    result: ProjectReasoning;
+  };
   "graph.suggest_parents": {
     params: Space & { text: string; k?: number; exclude_id?: string; new_type?: string };
     result: { candidates: ParentCandidate[] };

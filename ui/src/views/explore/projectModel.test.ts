@@ -1,7 +1,14 @@
 import { describe, expect, it } from "vitest";
 import type { Endeavor } from "../../engine/types";
 import { DICT, translate } from "../../i18n/translate";
-import { badgeTone, cardText, projectList, projectStatus, unfiledText } from "./projectModel";
+import {
+  badgeTone,
+  cardText,
+  projectList,
+  projectStatus,
+  unfiledText,
+  updatesNewestFirst,
+} from "./projectModel";
 
 const en = (k: string, v?: Record<string, string | number>) => translate(DICT, "en", k, v);
 const ko = (k: string, v?: Record<string, string | number>) => translate(DICT, "ko", k, v);
@@ -114,5 +121,18 @@ describe("projectList", () => {
     expect(projectList(list, false)).toEqual({ shown: [list[0]], archived: 1 });
     expect(projectList(list, true).shown.map((e) => e.id)).toEqual(["a", "b"]);
     expect(en("explore.proj.showArchived", { n: 1 })).toBe("Show archived (1)");
+  });
+});
+
+describe("updatesNewestFirst", () => {
+  it("puts the newest first and undated updates last, keeping equal ones in order", () => {
+    const nodes = [
+      { id: "a", created_at: "2025-01-01T00:00:00Z" },
+      { id: "b", created_at: "" },
+      { id: "c", created_at: "2025-03-01T00:00:00Z" },
+      { id: "d" },
+      { id: "e", created_at: "2025-01-01T00:00:00Z" },
+    ];
+    expect(updatesNewestFirst(nodes).map((n) => n.id)).toEqual(["c", "a", "e", "b", "d"]);
   });
 });

@@ -94,3 +94,16 @@ export function projectList(endeavors: readonly Endeavor[], showArchived: boolea
     archived,
   };
 }
+
+/** An endeavour's updates, newest first by creation time; undated ones last. */
+export function updatesNewestFirst<T extends { created_at?: string }>(nodes: readonly T[]): T[] {
+  return [...nodes].sort((a, b) => {
+    const x = a.created_at ?? "";
+    const y = b.created_at ?? "";
+    if (!x || !y) return x ? -1 : y ? 1 : 0;
+    return x < y ? 1 : x > y ? -1 : 0;
+  });
+}
+
+/** The status field for a board lane of the part detail panel. */
+export const LANE_STATUS = { todo: "todo", progress: "in progress", done: "done" } as const;

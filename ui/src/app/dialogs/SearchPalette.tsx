@@ -1,0 +1,197 @@
+// The search palette (Command-K): spaces, entities of this space, and after a short pause
+// from two characters on, entities across every space. A hit in another space makes that
+// space active before its page opens.
+import { useEffect, useMemo, useState } from "react";
+import { useI18n } from "../../i18n/i18n";
+import { typeDef } from "../../edit/types";
+import { useEngine } from "../../engine/EngineProvider";
+import type { FederatedHit } from "../../engine/records";
+import type { SpaceEntry } from "../../engine/types";
+import { useEngineQuery } from "../../engine/useEngineQuery";
+import { Icon } from "../../widgets/Icon";
+import { Modal } from "../../widgets/Modal";
+import { useApp } from "../AppContext";
+import { useNav } from "../NavContext";
+import { sigilOf, splitSpaceId } from "../sigils";
+import {
+  FEDERATED_DELAY_MS,
+  asksFederated,
+  federatedRows,
+  localRows,
+  spaceRows,
+  type LocalHit,
+} from "./palette";
+
+type Row =
+  | { kind: "space"; key: string; space: SpaceEntry }
+  | { kind: "local"; key: string; hit: LocalHit }
+  | { kind: "federated"; key: string; hit: FederatedHit };
+
+export function SearchPalette() {
+  const { t } = useI18n();
+  const app = useApp();
+  const nav = useNav();
+  const engine = useEngine();
+  const active = app.activeSpaceId;
+  const [text, setText] = useState("");
+  const [cursor, setCursor] = useState(0);
+  const [federated, setFederated] = useState<{ query: string; hits: FederatedHit[] }>({
+    query: "",
+    hits: [],
+  });
+  const graphQ = useEngineQuery("graph.data", active ? { space_id: active } : null);
+
+  const query = text.trim();
+  useEffect(() => {
+    if (!asksFederated(query)) return;
+    let live = true;
+    const timer = setTimeout(() => {
+      engine.searchFederated(query, 12, active ?? undefined).then(
+        (r) => live && setFederated({ query, hits: r.hits ?? [] }),
+        () => live && setFederated({ query, hits: [] }),
+      );
+    }, FEDERATED_DELAY_MS);
+    return () => {
+      live = false;
+      clearTimeout(timer);
+    };
+  }, [query, active, engine]);
+
+  const rows = useMemo(() => {
+    const spaces = spaceRows(app.spaces, active, query);
+    const local = localRows(graphQ.data, query);
+    // An answer for an earlier text is not shown with this one.
+    const remote =
+      asksFederated(query) && federated.query === query
+        ? federatedRows(federated.hits, active, local)
+        : [];
+    const out: Row[] = [
+      ...spaces.map((s) => ({ kind: "space" as const, key: `s:${s.space_id}`, space: s })),
+      ...local.map((h) => ({ kind: "local" as const, key: `l:${h.id}`, hit: h })),
+      ...remote.map((h) => ({
+        kind: "federated" as const,
+        key: `f:${h.space_id}:${h.id}`,
+        hit: h,
+      })),
+    ];
+    return out;
+  }, [app.spaces, active, query, graphQ.data, federated]);
+
+  const at = Math.min(cursor, Math.max(0, rows.length - 1));
+
+  async function open(index: number) {
+    const row = rows[index];
+    if (!row) return;
+    app.closeDialog();
+    if (row.kind === "space") {
+      if (row.space.space_id !== active) await app.switchSpace(row.space.space_id);
+    } else if (row.kind === "local") {
+      nav.go(`/entity?id=${encodeURIComponent(row.hit.id)}&from=search`);
+    } else {
+      if (row.hit.space_id !== active) await app.switchSpace(row.hit.space_id);
+      nav.go(`/entity?id=${encodeURIComponent(row.hit.id)}&from=search`);
+    }
+  }
+
+  let lastKind: Row["kind"] | null = null;
+  const titles: Record<Row["kind"], string> = {
+    space: t("explore.pal.spaces"),
+    local: t("explore.pal.local"),
+    federated: t("explore.pal.federated"),
+  };
+
+  return (
+    <Modal label={t("route.search")} onClose={app.closeDialog} width={560} className="zp-palette">
+      <div className="zp-palette-input">
+        <Icon name="search" />
+        <input
+          autoFocus
+          className="zp-input is-bare"
+          placeholder={t("explore.pal.placeholder")}
+          value={text}
+          data-testid="palette-input"
+          onChange={(e) => {
+            setText(e.target.value);
+            setCursor(0);
+          }}
+          onKeyDown={(e) => {
+            if (e.key === "ArrowDown") setCursor(Math.min(at + 1, rows.length - 1));
+            else if (e.key === "ArrowUp") setCursor(Math.max(at - 1, 0));
+            else if (e.key === "Enter") void open(at);
+            else return;
+            e.preventDefault();
+          }}
+        />
+        <kbd className="zp-hint">esc</kbd>
+      </div>
+      <div className="zp-palette-list" role="listbox" data-testid="palette-list">
+        {rows.map((row, i) => {
+          const title = row.kind !== lastKind ? titles[row.kind] : null;
+          lastKind = row.kind;
+          return (
+            <div key={row.key} role="presentation">
+              {title && <div className="zp-menu-title">{title}</div>}
+              <button
+                type="button"
+                role="option"
+                aria-selected={i === at}
+                data-testid={`palette-${row.kind}`}
+                data-id={row.kind === "space" ? row.space.space_id : row.hit.id}
+                className={`zp-menu-item${i === at ? " is-cursor" : ""}`}
+                onMouseEnter={() => setCursor(i)}
+                onClick={() => void open(i)}
+              >
+                <PaletteRow row={row} active={active} />
+              </button>
+            </div>
+          );
+        })}
+        {rows.length === 0 && <div className="zp-menu-empty">{t("explore.pal.nothing")}</div>}
+      </div>
+      <div className="zp-palette-foot">
+        <span data-testid="palette-count">
+          {t(rows.length === 1 ? "explore.pal.rows.one" : "explore.pal.rows.other", {
+            n: rows.length,
+          })}
+        </span>
+        <span>
+          <kbd className="zp-hint">↑</kbd> <kbd className="zp-hint">↓</kbd> ·{" "}
+          <kbd className="zp-hint">⏎</kbd>
+        </span>
+      </div>
+    </Modal>
+  );
+}
+
+function PaletteRow({ row, active }: { row: Row; active: string | null }) {
+  const { t } = useI18n();
+  if (row.kind === "space") {
+    const parts = splitSpaceId(row.space.space_id);
+    return (
+      <>
+        <span className="zp-sigil is-small">{sigilOf(row.space.space_id)}</span>
+        <span className="zp-ellipsis">{parts.isMind ? t("header.yourMind") : parts.name}</span>
+        <span className="zp-menu-meta">{parts.owner}</span>
+        {row.space.space_id === active ? <Icon name="check" size={14} /> : null}
+      </>
+    );
+  }
+  if (row.kind === "local")
+    return (
+      <>
+        <span className="zp-sigil is-small">{row.hit.sigil}</span>
+        <span className="zp-ellipsis">{row.hit.label}</span>
+        <span className="zp-menu-meta">{row.hit.typeLabel}</span>
+      </>
+    );
+  const other = row.hit.space_id !== active;
+  return (
+    <>
+      <span className="zp-sigil is-small">{typeDef(row.hit.type).sigil}</span>
+      <span className="zp-ellipsis">{row.hit.label}</span>
+      <span className="zp-menu-meta">
+        {other ? `◈ ${splitSpaceId(row.hit.space_id).owner || row.hit.space_id}` : row.hit.snippet}
+      </span>
+    </>
+  );
+}
