@@ -211,6 +211,7 @@ describe("log", () => {
       "marketing plan",
       "create Alpha",
       "create Alpha page",
+      "init(space): create me/work",
       "1234 --",
       "결정 추가",
       "Café",

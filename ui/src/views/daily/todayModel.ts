@@ -247,8 +247,11 @@ export function visibleLog(log: readonly LogEntry[]): LogEntry[] {
   return log.filter((e) => {
     const s = (e?.subject ?? "").trim();
     if (!s || s.startsWith("_")) return false;
-    if (/^(mark|unmark)\b/i.test(s)) return false;
-    if (/^create\s+\S+$/i.test(s)) return false;
+    // The rules hold for the subject as shown too: "init(space): create me/x" is a bare create.
+    for (const form of [s, readableSubject(s)]) {
+      if (/^(mark|unmark)\b/i.test(form)) return false;
+      if (/^create\s+\S+$/i.test(form)) return false;
+    }
     return LETTER.test(s);
   });
 }
