@@ -127,8 +127,12 @@ describe.skipIf(missing !== null)("thoughts in the desktop shell", () => {
 
     await page.getByTestId("add-thought").click();
     await capture.dialog().waitFor();
-    await capture.saveButton().click();
-    await expect.poll(() => capture.dialog().isVisible()).toBe(true);
+    // Nothing to save: the button is off and Control-Enter sends nothing.
+    expect(await capture.saveButton().isDisabled()).toBe(true);
+    await capture.title().fill("   ");
+    await capture.save();
+    expect(await capture.saveButton().isDisabled()).toBe(true);
+    expect(await capture.dialog().isVisible()).toBe(true);
     expect(commitCount(run, space)).toBe(before);
 
     // The space's folder disappears under the engine: the commit fails.

@@ -150,4 +150,22 @@ describe("entity page model", () => {
     const m = entityModel("alpha", answers({ graph: null }))!;
     expect(m.title).toBe("Alpha");
   });
+
+  it("a deleted entity is unknown even while retrieval still holds its card", () => {
+    const deleted = answers({
+      graph: { nodes: [], entity_fields: { alpha: { deleted: "true" } } },
+      facts: {
+        cards: [
+          {
+            id: "alpha",
+            label: "Alpha",
+            type: "decision",
+            layer: "knowing",
+            fields: { deleted: "true" },
+          },
+        ],
+      },
+    });
+    expect(entityModel("alpha", deleted)).toBeNull();
+  });
 });

@@ -77,6 +77,10 @@ function refFromCard(card: Card): EntityRef {
 /** Null when neither the graph nor the facts know the id ("Unknown entity."). */
 export function entityModel(id: string, a: EntityAnswers): EntityModel | null {
   const card = cardOf(a.facts, id);
+  // A deleted entity is hidden: the graph drops it, while retrieval still has its card.
+  if (isTruthy(card?.fields?.deleted) || isTruthy(a.graph?.entity_fields?.[id]?.deleted)) {
+    return null;
+  }
   const ref = refOf(a.graph, id) ?? (card ? refFromCard(card) : null);
   if (!ref) return null;
   const types = effectiveTypes(a.graph);
