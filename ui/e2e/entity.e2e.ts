@@ -90,6 +90,17 @@ describe.skipIf(missing !== null)("entity page in the desktop shell", () => {
     await entity.property("api_key").waitFor();
     expect(await entity.property("api_key").innerText()).not.toContain("def456");
     await shot(page, "entity-properties-dark");
+    await page.evaluate(() => {
+      localStorage.setItem("zephol.theme", "light");
+      localStorage.setItem("zephol.locale", "ko");
+    });
+    await page.reload();
+    await entity.property("owner").waitFor();
+    await shot(page, "entity-light-ko");
+    await page.evaluate(() => localStorage.setItem("zephol.locale", "en"));
+    await page.reload();
+    await entity.property("owner").waitFor();
+    await shot(page, "entity-light");
   });
 
   it("a link, a merge into another entity and a delete: pages and history follow", async () => {

@@ -114,6 +114,23 @@ describe.skipIf(missing !== null)("thoughts in the desktop shell", () => {
     await thought.open(origin, newId);
     await expect.poll(() => thought.from().innerText()).toContain("Teams pay per seat");
     await shot(page, "thought-page-dark");
+    await page.evaluate(() => {
+      localStorage.setItem("zephol.theme", "light");
+      localStorage.setItem("zephol.locale", "ko");
+    });
+    await page.reload();
+    await thought.from().waitFor();
+    await shot(page, "thought-page-light-ko");
+    await page.evaluate(() => localStorage.setItem("zephol.theme", "dark"));
+    await entity.open(origin, "pricing_v2");
+    await board.show("board");
+    await board.card("t_price").waitFor();
+    await shot(page, "entity-board-dark-ko");
+    await page.getByTestId("add-thought").click();
+    await new CapturePage(page).dialog().waitFor();
+    await shot(page, "capture-dialog-dark-ko");
+    await page.keyboard.press("Escape");
+    await page.evaluate(() => localStorage.setItem("zephol.locale", "en"));
     await thought.open(origin, "n_price");
     await expect.poll(() => thought.then().innerText()).toContain("Seats for teams");
   });

@@ -10,6 +10,7 @@ export const ENTITY_TEXTS: Record<string, Entry> = {
   "entity.layer.subject": { en: "Fact", ko: "사실" },
   "entity.layer.knowing": { en: "Thinking", ko: "생각" },
   "entity.created": { en: "created {age} ago", ko: "{age} 전에 만듦" },
+  "entity.created.now": { en: "created just now", ko: "방금 만듦" },
   "entity.star": { en: "Mark as principal", ko: "중요 표시" },
   "entity.unstar": { en: "Unmark principal", ko: "중요 표시 해제" },
   "entity.now": { en: "Now", ko: "지금" },

@@ -107,7 +107,9 @@ export function EntityHeader({ model, edit }: { model: EntityModel; edit: Edit }
         </div>
         <div className="zp-entity-meta zp-muted">
           {model.status ? <span>{model.status}</span> : null}
-          {age ? <span>{t("entity.created", { age })}</span> : null}
+          {age ? (
+            <span>{age === "now" ? t("entity.created.now") : t("entity.created", { age })}</span>
+          ) : null}
         </div>
       </div>
       <button
