@@ -63,7 +63,7 @@ export function SearchPalette() {
     // An answer for an earlier text is not shown with this one.
     const remote =
       asksFederated(query) && federated.query === query
-        ? federatedRows(federated.hits, active, local)
+        ? federatedRows(federated.hits, active, local, app.spaces)
         : [];
     const out: Row[] = [
       ...spaces.map((s) => ({ kind: "space" as const, key: `s:${s.space_id}`, space: s })),

@@ -97,4 +97,16 @@ describe("federated", () => {
       "me/zeta:z0",
     ]);
   });
+
+  it("gives hits named by their space's directory the space's own id", () => {
+    const local = localRows(graph, "pri");
+    const rows = federatedRows(
+      [hit("me_work", "pricing"), hit("team_beta", "pricing"), hit("gone_space", "x")],
+      "me/work",
+      local,
+      spaces,
+    );
+    // "me_work" is the active space: its hit is listed locally already.
+    expect(rows.map((h) => `${h.space_id}:${h.id}`)).toEqual(["team/beta:pricing", "gone_space:x"]);
+  });
 });

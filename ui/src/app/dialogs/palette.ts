@@ -67,12 +67,30 @@ export function localRows(graph: GraphData | null | undefined, text: string): Lo
   return hits.slice(0, 6).map(({ prefix: _prefix, ...h }) => h);
 }
 
-/** At most 8 hits, leaving out hits of the active space that "In this space" lists already. */
+/** A space's directory name: every character but ASCII letters, digits, "_" and "-" made "_". */
+export function safeSpaceId(spaceId: string): string {
+  return spaceId.replace(/[^A-Za-z0-9_-]/g, "_");
+}
+
+/**
+ * At most 8 hits, leaving out hits of the active space that "In this space" lists already.
+ * The engine names a hit's space by its directory; each hit is given back the id of the
+ * space it belongs to, so that switching to it and comparing with the active one work.
+ */
 export function federatedRows(
-  hits: readonly FederatedHit[],
+  rawHits: readonly FederatedHit[],
   activeSpaceId: string | null,
   local: readonly LocalHit[],
+  spaces: readonly SpaceEntry[] = [],
 ): FederatedHit[] {
+  const byDir = new Map<string, string>();
+  for (const s of spaces)
+    if (!byDir.has(safeSpaceId(s.space_id))) byDir.set(safeSpaceId(s.space_id), s.space_id);
+  if (activeSpaceId) byDir.set(safeSpaceId(activeSpaceId), activeSpaceId);
+  const hits = rawHits.map((h) => {
+    const own = spaces.some((s) => s.space_id === h.space_id) ? h.space_id : byDir.get(h.space_id);
+    return own && own !== h.space_id ? { ...h, space_id: own } : h;
+  });
   const listed = new Set(local.map((h) => h.id));
   const out: FederatedHit[] = [];
   const seen = new Set<string>();
