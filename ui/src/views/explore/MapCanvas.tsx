@@ -142,34 +142,60 @@ export function MapCanvas(props: MapCanvasProps) {
     const m = s.matches;
     const showLabels = k >= 0.45;
 
-    ctx.lineWidth = 1.2 / Math.max(k, 0.5);
+    // Only what lies in the view is drawn; with thousands of nodes that and batching
+    // (one path per link style, fonts set only when they change) keep frames short.
+    const pad = 60;
+    const x0 = (-x - pad) / k;
+    const y0 = (-y - pad) / k;
+    const x1 = (s.width - x + pad) / k;
+    const y1 = (s.height - y + pad) / k;
+    const inView = (p: { x: number; y: number }) =>
+      p.x >= x0 && p.x <= x1 && p.y >= y0 && p.y <= y1;
+
+    const batches = new Map<string, { e: MapEdge; faded: boolean; links: SimLink[] }>();
     for (const l of s.links) {
-      const e = l.edge;
-      const touches = !m || m.has(l.source.id) || m.has(l.target.id);
-      ctx.globalAlpha = touches ? e.opacity : 0.05;
-      ctx.strokeStyle = e.color;
-      ctx.setLineDash(e.dash ?? []);
+      if (!inView(l.source) && !inView(l.target)) continue;
+      const faded = m !== null && !m.has(l.source.id) && !m.has(l.target.id);
+      const key = `${l.edge.color}|${l.edge.opacity}|${l.edge.dash?.join(",") ?? ""}|${faded}`;
+      const b = batches.get(key);
+      if (b) b.links.push(l);
+      else batches.set(key, { e: l.edge, faded, links: [l] });
+    }
+    ctx.lineWidth = 1.2 / Math.max(k, 0.5);
+    for (const b of batches.values()) {
+      ctx.globalAlpha = b.faded ? 0.05 : b.e.opacity;
+      ctx.strokeStyle = b.e.color;
+      ctx.setLineDash(b.e.dash ?? []);
       ctx.beginPath();
-      ctx.moveTo(l.source.x, l.source.y);
-      ctx.lineTo(l.target.x, l.target.y);
+      for (const l of b.links) {
+        ctx.moveTo(l.source.x, l.source.y);
+        ctx.lineTo(l.target.x, l.target.y);
+      }
       ctx.stroke();
     }
     ctx.setLineDash([]);
 
+    ctx.textAlign = "center";
+    ctx.textBaseline = "middle";
     if (showLabels) {
       ctx.font = "10px ui-sans-serif, system-ui, sans-serif";
-      ctx.textAlign = "center";
-      ctx.textBaseline = "middle";
+      ctx.fillStyle = fg;
       for (const l of s.links) {
         if (!l.edge.label) continue;
         if (!s.edgeLabels && l.source.id !== s.hovered) continue;
+        if (!inView(l.source) && !inView(l.target)) continue;
         ctx.globalAlpha = !m || m.has(l.source.id) || m.has(l.target.id) ? 0.85 : 0.05;
-        ctx.fillStyle = fg;
         ctx.fillText(l.edge.label, (l.source.x + l.target.x) / 2, (l.source.y + l.target.y) / 2);
       }
     }
 
-    for (const n of s.byId.values()) {
+    const shown: SimNode[] = [];
+    for (const n of s.byId.values()) if (inView(n)) shown.push(n);
+    let font = "";
+    const setFont = (f: string) => {
+      if (f !== font) ctx.font = font = f;
+    };
+    for (const n of shown) {
       const faded = m !== null && !m.has(n.id);
       const hot = n.id === s.hovered;
       ctx.globalAlpha = faded ? 0.12 : 1;
@@ -181,17 +207,17 @@ export function MapCanvas(props: MapCanvasProps) {
       ctx.strokeStyle = n.node.color;
       ctx.stroke();
       ctx.fillStyle = n.node.color;
-      ctx.font = `${Math.round(n.r * 1.1)}px ui-sans-serif, system-ui, sans-serif`;
-      ctx.textAlign = "center";
-      ctx.textBaseline = "middle";
+      setFont(`${Math.round(n.r * 1.1)}px ui-sans-serif, system-ui, sans-serif`);
       ctx.fillText(n.node.sigil, n.x, n.y + 1);
-      if (showLabels || hot) {
-        ctx.globalAlpha = faded ? 0.15 : 1;
-        ctx.fillStyle = fg;
-        ctx.font = `${hot ? 600 : 500} 11px ui-sans-serif, system-ui, sans-serif`;
-        ctx.textBaseline = "bottom";
-        ctx.fillText(n.node.display, n.x, n.y - n.r - 4);
-      }
+    }
+    ctx.textBaseline = "bottom";
+    ctx.fillStyle = fg;
+    for (const n of shown) {
+      const hot = n.id === s.hovered;
+      if (!showLabels && !hot) continue;
+      ctx.globalAlpha = m !== null && !m.has(n.id) ? 0.15 : 1;
+      setFont(`${hot ? 600 : 500} 11px ui-sans-serif, system-ui, sans-serif`);
+      ctx.fillText(n.node.display, n.x, n.y - n.r - 4);
     }
     ctx.globalAlpha = 1;
   };
