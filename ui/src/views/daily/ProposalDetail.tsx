@@ -1,10 +1,11 @@
 // One proposal: what it says, why it was held back, and the decision — confirm (with a
 // parent, or unified into a duplicate), edit then confirm, or reject. A failed decision
 // leaves the proposal where it is and says why.
-import { useState } from "react";
+import { useMemo, useState } from "react";
 import { useApp } from "../../app/AppContext";
 import { EVENTS, dispatch } from "../../app/events";
 import { useEngine } from "../../engine/EngineProvider";
+import { useEngineQuery } from "../../engine/useEngineQuery";
 import type { ConfirmParams, Proposal } from "../../engine/records";
 import { typeLabel } from "../../edit/types";
 import { useI18n } from "../../i18n/i18n";
@@ -20,7 +21,19 @@ export function ProposalDetail(props: {
   const engine = useEngine();
   const app = useApp();
   const gate = gateOf(p);
-  const candidates = (p.candidates ?? []).filter(Boolean);
+  const filed = (p.candidates ?? []).filter(Boolean);
+  // A proposal held back for a parent may come without candidates: offer the engine's
+  // suggestions for its title, so a parent can be chosen at all.
+  const suggestParams = useMemo(
+    () =>
+      gate === "needs_parent" && filed.length === 0
+        ? { space_id: spaceId, text: p.title, k: 4, new_type: p.type }
+        : null,
+    [gate, filed.length, spaceId, p.title, p.type],
+  );
+  const suggested = useEngineQuery("graph.suggest_parents", suggestParams);
+  const candidates =
+    filed.length > 0 ? filed : (suggested.data?.candidates ?? []).map((c) => c.label);
   const [mergeInto, setMergeInto] = useState<string | null>(null);
   const [role, setRole] = useState<string>("derived-from");
   const [parent, setParent] = useState<string | null>(null);
