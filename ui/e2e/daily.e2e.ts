@@ -1,0 +1,168 @@
+// Today, Calendar and Lenses against the real desktop shell and engine: what the
+// screens show comes from seeded spaces, and what they write lands in the space's files.
+import type { Browser, Page } from "playwright-core";
+import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
+import { toDateKey } from "../src/edit/dates";
+import { AppPage } from "./appPage";
+import {
+  launchBrowser,
+  missingBinaries,
+  newPage,
+  shot,
+  startApp,
+  type RunningApp,
+} from "./harness";
+import { CalendarPage } from "./pages/calendarPage";
+import { LensPage } from "./pages/lensPage";
+import { TodayPage } from "./pages/todayPage";
+import { bootstrap, documents, engineOf, git, seed } from "./seed";
+
+const missing = missingBinaries();
+
+const PROJECTS = [
+  "[[Launch]]\n>>type: project\n>>status: active",
+  "[[Write Docs]]\n>>type: action\n>>part-of: [[Launch]]\n>>status: in progress",
+  "[[Fix Billing]]\n>>type: action\n>>part-of: [[Launch]]",
+  "[[?Which Region]]\n>>why: latency for the first customers",
+];
+
+/** The engine methods the page called, in order. */
+function recordCalls(page: Page): string[] {
+  const calls: string[] = [];
+  page.on("request", (req) => {
+    if (!req.url().includes("/ipc/call_sidecar")) return;
+    try {
+      const body = JSON.parse(req.postData() ?? "{}") as { method?: string };
+      if (body.method) calls.push(body.method);
+    } catch {
+      // not a call
+    }
+  });
+  return calls;
+}
+
+describe.skipIf(missing !== null)("daily screens in the desktop shell", () => {
+  let browser: Browser;
+  let running: RunningApp | null = null;
+
+  beforeAll(async () => {
+    browser = await launchBrowser();
+  });
+  afterAll(async () => {
+    await browser?.close();
+  });
+  afterEach(async () => {
+    await running?.stop();
+    running = null;
+  });
+
+  async function boot(bodies: readonly string[], route = "/today") {
+    running = await startApp("e2e");
+    const engine = engineOf(running);
+    const space = await bootstrap(engine);
+    await seed(engine, space, bodies);
+    const { page } = await newPage(browser);
+    const calls = recordCalls(page);
+    const app = new AppPage(page);
+    await app.open(running.url);
+    await app.waitForApp();
+    const origin = new URL(running.url).origin;
+    if (route !== "/today") await page.goto(`${origin}${route}`);
+    return { page, app, run: running, engine, space, origin, calls };
+  }
+
+  it("Today ranks the seeded work, captures with a parent, and asks for no briefing without a key", async () => {
+    const { page, run, space, calls } = await boot(PROJECTS);
+    const today = new TodayPage(page);
+    // Write Docs is in motion; Which Region is an open question; Fix Billing waits.
+    await expect
+      .poll(() => today.headline().innerText())
+      .toBe("one thing in motion, one thing more to move.");
+    expect(await today.rowLabels()).toEqual(["Write Docs", "Which Region", "Fix Billing"]);
+    await expect.poll(() => today.brief().innerText()).toBe("Start with Write Docs.");
+    await shot(page, "today-busy-dark");
+
+    const parent = await today.quickCapture("Which region first: Frankfurt", "decision");
+    expect(parent).not.toBe("");
+    await expect.poll(() => documents(run, space)).toContain("Which region first: Frankfurt");
+    expect(documents(run, space)).toContain(`[[${parent}]]`);
+    await expect
+      .poll(() => today.recent().allInnerTexts(), { timeout: 20_000 })
+      .toContainEqual(expect.stringContaining("Which region first: Frankfurt"));
+    expect(git(run, space, ["log", "-1", "--format=%s"])).toContain("Which region first");
+
+    expect(calls).toContain("ai.key_status");
+    expect(calls).not.toContain("brief.generate");
+
+    await page.evaluate(() => {
+      localStorage.setItem("zephol.theme", "light");
+      localStorage.setItem("zephol.locale", "ko");
+    });
+    await page.reload();
+    await expect.poll(() => today.headline().innerText()).toContain("개 진행 중");
+    await shot(page, "today-busy-light-ko");
+  });
+
+  it("a dated to-do shows on its day, and five on one day show three and the more-text", async () => {
+    const day = toDateKey(new Date());
+    const todo = (n: number, due: string, status = "todo") =>
+      `@@todo on="Launch" by=e2e at=2026-01-0${n}T09:00:00Z status=${status} due=${due} id=launch.t${n}\nStep ${n}\n@@`;
+    const { page } = await boot(
+      [
+        "[[Launch]]\n>>type: project",
+        todo(1, day, "done"),
+        todo(2, `${day}T15:30`),
+        todo(3, day),
+        todo(4, day),
+        todo(5, day),
+      ],
+      "/calendar",
+    );
+    const cal = new CalendarPage(page);
+    await cal.screen().waitFor();
+    await expect.poll(() => cal.items(day), { timeout: 20_000 }).toHaveLength(3);
+    // The done one sorts last, so it is among the two left over.
+    expect((await cal.items(day)).join(" ")).not.toContain("Step 1");
+    expect(await cal.more(day)).toBe("+2 more");
+    await shot(page, "calendar-dark");
+    await page.getByTestId("nav-today").waitFor();
+    await page.goto(page.url().replace("/calendar", "/thoughts"));
+    await page.getByTestId("thought-group").first().waitFor();
+    await shot(page, "thoughts-dark");
+  });
+
+  it("creates, edits and deletes a lens, and the sidebar follows", async () => {
+    const { page, origin } = await boot(
+      ["[[*Use SQLite]]\n>>status: decided", "[[?Which Region]]"],
+      "/lens",
+    );
+    const lens = new LensPage(page);
+    await lens.screen().waitFor();
+    expect(await lens.cards().locator(".zp-lens-name").allInnerTexts()).toEqual([
+      "◌ Open questions",
+      "◌ All decisions",
+    ]);
+    // Opens the sidebar's lens list.
+    await page.getByRole("button", { name: "Lens", exact: true }).last().click();
+    const sidebar = page.getByTestId("sidebar");
+
+    await page.getByTestId("lens-new").click();
+    await lens.fill({ name: "My decisions", layer: "Thinking", type: "decision" });
+    await expect.poll(() => lens.name().innerText()).toBe("My decisions");
+    await expect.poll(() => lens.summary().innerText()).toBe("Thinking · decision · 1");
+    expect(await lens.rows().allInnerTexts()).toEqual([expect.stringContaining("Use SQLite")]);
+    await sidebar.getByRole("button", { name: "My decisions" }).waitFor();
+    await shot(page, "lens-dark");
+
+    await page.getByTestId("lens-edit").click();
+    await lens.fill({ name: "Open asks", type: "question" });
+    await expect.poll(() => lens.summary().innerText()).toBe("Thinking · question · 1");
+    await sidebar.getByRole("button", { name: "Open asks" }).waitFor();
+    expect(await sidebar.getByRole("button", { name: "My decisions" }).count()).toBe(0);
+
+    await page.getByTestId("lens-delete").click();
+    await expect.poll(() => page.url()).toBe(`${origin}/lens`);
+    await expect.poll(() => sidebar.getByRole("button", { name: "Open asks" }).count()).toBe(0);
+    expect(await lens.cards().count()).toBe(2);
+  });
+});
