@@ -1,7 +1,11 @@
-// Today, Calendar and Lenses against the real desktop shell and engine: what the
+// Today, Inbox, Calendar and Lenses against the real desktop shell and engine: what the
 // screens show comes from seeded spaces, and what they write lands in the space's files.
+import fs from "node:fs";
+import path from "node:path";
 import type { Browser, Page } from "playwright-core";
 import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
+import { Client } from "../../tests/mcp/node_modules/@modelcontextprotocol/sdk/dist/esm/client/index.js";
+import { StdioClientTransport } from "../../tests/mcp/node_modules/@modelcontextprotocol/sdk/dist/esm/client/stdio.js";
 import { toDateKey } from "../src/edit/dates";
 import { AppPage } from "./appPage";
 import {
@@ -9,10 +13,12 @@ import {
   missingBinaries,
   newPage,
   shot,
+  sidecarPath,
   startApp,
   type RunningApp,
 } from "./harness";
 import { CalendarPage } from "./pages/calendarPage";
+import { InboxPage } from "./pages/inboxPage";
 import { LensPage } from "./pages/lensPage";
 import { TodayPage } from "./pages/todayPage";
 import { bootstrap, documents, engineOf, git, seed } from "./seed";
@@ -103,6 +109,88 @@ describe.skipIf(missing !== null)("daily screens in the desktop shell", () => {
     await shot(page, "today-busy-light-ko");
   });
 
+  it("Inbox confirms with a parent, unifies a duplicate and rejects what the MCP server held back", async () => {
+    const { page, run, space, engine } = await boot([
+      "[[Use SQLite]]\n>>type: tool",
+      "[[Storage Plan]]\n>>type: project\n>>status: active",
+    ]);
+    const env: Record<string, string> = {
+      PATH: process.env.PATH ?? "/usr/bin:/bin",
+      HOME: path.join(run.root, "home"),
+      ZEPHOL_DIR: run.dataRoot,
+      ZEPHOL_USER_ID: "e2e",
+      GIT_CONFIG_GLOBAL: path.join(run.root, "gitconfig"),
+      GIT_CONFIG_NOSYSTEM: "1",
+    };
+    const client = new Client({ name: "zephol-daily-e2e", version: "1.0.0" });
+    await client.connect(new StdioClientTransport({ command: sidecarPath, args: ["serve"], env }));
+    const commit = async (args: Record<string, unknown>) => {
+      const r = (await client.callTool({
+        name: "commit",
+        arguments: { space_id: space, ...args },
+      })) as {
+        content: Array<{ text: string }>;
+      };
+      return r.content.map((c) => c.text).join("");
+    };
+    try {
+      expect(
+        await commit({ entity: "Ship weekly", type: "decision", body: "We ship every week." }),
+      ).toMatch(/^\[GATED:needs_parent\]/);
+      expect(await commit({ entity: "Use SQLit", type: "tool", body: "db" })).toMatch(
+        /^\[GATED:possible_duplicate\]/,
+      );
+      expect(
+        await commit({ entity: "Drop Postgres", type: "decision", body: "Too heavy." }),
+      ).toMatch(/^\[GATED:needs_parent\]/);
+    } finally {
+      await client.close();
+    }
+    // The space grows after the filing: the Inbox offers the new question as a parent.
+    await seed(engine, space, ["[[?Weekly release rhythm]]"]);
+
+    const today = new TodayPage(page);
+    await expect
+      .poll(() => today.headline().innerText())
+      .toBe("All clear — a good moment to start something.");
+    await shot(page, "today-quiet-dark");
+
+    const inbox = new InboxPage(page);
+    await page.getByTestId("nav-inbox").click();
+    await inbox.screen().waitFor();
+    await expect.poll(() => inbox.rows().count(), { timeout: 20_000 }).toBe(3);
+    await expect.poll(() => inbox.row("Use SQLit").innerText()).toContain("Duplicate");
+    await shot(page, "inbox-dark");
+
+    await inbox.select("Ship weekly");
+    await inbox.role("supports");
+    const parent = await inbox.firstParent();
+    expect(parent).not.toMatch(/^Keep standalone/);
+    await inbox.confirm();
+    await expect.poll(() => inbox.rows().count()).toBe(2);
+
+    await inbox.select("Use SQLit");
+    await inbox.choose("Unify into Use SQLite");
+    await expect
+      .poll(() => inbox.detail().getByTestId("proposal-confirm").innerText())
+      .toBe("Unify");
+    await inbox.confirm();
+    await expect.poll(() => inbox.rows().count()).toBe(1);
+
+    await inbox.select("Drop Postgres");
+    await inbox.reject();
+    // Only the first-run row is left: the seeded space has few commits.
+    await expect.poll(() => inbox.rows().count()).toBe(0);
+    await page.getByTestId("inbox-setup-row").waitFor();
+
+    const docs = documents(run, space);
+    expect(docs).toContain(`[[*Ship weekly]] →(supports) [[${parent}]]`);
+    expect(docs).not.toContain("Drop Postgres");
+    expect(docs).not.toContain("[[Use SQLit]]");
+    const queue = path.join(run.dataRoot, "pending", `${space.replace(/\//g, "__")}.json`);
+    expect(JSON.parse(fs.readFileSync(queue, "utf8"))).toEqual([]);
+  });
+
   it("a dated to-do shows on its day, and five on one day show three and the more-text", async () => {
     const day = toDateKey(new Date());
     const todo = (n: number, due: string, status = "todo") =>
@@ -163,6 +251,6 @@ describe.skipIf(missing !== null)("daily screens in the desktop shell", () => {
     await page.getByTestId("lens-delete").click();
     await expect.poll(() => page.url()).toBe(`${origin}/lens`);
     await expect.poll(() => sidebar.getByRole("button", { name: "Open asks" }).count()).toBe(0);
-    expect(await lens.cards().count()).toBe(2);
+    await expect.poll(() => lens.cards().count()).toBe(2);
   });
 });
