@@ -7,31 +7,28 @@
 #     builds one GoogleTest program and registers it with CTest under <name>. Tests can
 #     include "support/testutil.h" (temporary folders, the built binaries, git).
 
-# Several people build in one working tree: a source named in a CMakeLists.txt but not
-# written yet is reported and left out, so the rest of the tree still configures.
+# A source named in a CMakeLists.txt that does not exist fails the configuration: a
+# module or test silently left out would only show up as a missing method or test.
 function(zephol_existing_sources out)
-  set(found "")
   foreach(src ${ARGN})
     if(IS_ABSOLUTE ${src})
       set(full ${src})
     else()
       set(full ${CMAKE_CURRENT_SOURCE_DIR}/${src})
     endif()
-    if(EXISTS ${full})
-      list(APPEND found ${src})
-    else()
-      message(WARNING "missing source ${full} (left out)")
+    if(NOT EXISTS ${full})
+      message(FATAL_ERROR "missing source ${full}")
     endif()
   endforeach()
-  set(${out} ${found} PARENT_SCOPE)
+  set(${out} ${ARGN} PARENT_SCOPE)
 endfunction()
 
 function(zephol_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
-  zephol_existing_sources(ARG_SOURCES ${ARG_SOURCES})
   if(NOT ARG_SOURCES)
-    set(ARG_SOURCES ${PROJECT_SOURCE_DIR}/cmake/empty.cpp)
+    message(FATAL_ERROR "zephol_library(${name}) names no sources")
   endif()
+  zephol_existing_sources(ARG_SOURCES ${ARG_SOURCES})
   add_library(zephol_${name} STATIC ${ARG_SOURCES})
   target_include_directories(zephol_${name} PUBLIC ${PROJECT_SOURCE_DIR}/engine)
   target_link_libraries(zephol_${name} PUBLIC ${ARG_DEPS})
@@ -39,12 +36,7 @@ endfunction()
 
 function(zephol_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
-  list(LENGTH ARG_SOURCES wanted)
   zephol_existing_sources(ARG_SOURCES ${ARG_SOURCES})
-  list(LENGTH ARG_SOURCES have)
-  if(NOT wanted EQUAL have)
-    return()
-  endif()
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} zephol_testutil GTest::gtest GTest::gtest_main GTest::gmock)
   add_test(NAME ${name} COMMAND ${name})
