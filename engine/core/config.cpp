@@ -123,11 +123,13 @@ GitIdentity detect_git_identity() {
 
 ojson load_config() {
   ojson c;
-  if (auto text = read_file(paths().config_path)) {
+  // A settings file that exists but cannot be read fails: taking it for a missing one
+  // would write the defaults over the user's settings.
+  if (auto text = read_existing_file(paths().config_path)) {
     c = parse_config(*text);
   } else {
     ConfigLock lock;  // another thread or process may be creating it right now
-    if (auto again = read_file(paths().config_path)) {
+    if (auto again = read_existing_file(paths().config_path)) {
       c = parse_config(*again);
     } else {
       c = default_config();

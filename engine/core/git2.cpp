@@ -8,7 +8,12 @@ namespace zephol::git2 {
 
 void ensure_init() {
   static std::once_flag once;
-  std::call_once(once, [] { git_libgit2_init(); });
+  std::call_once(once, [] {
+    git_libgit2_init();
+    // An acknowledged commit must survive a power cut, not only a killed process: objects,
+    // refs and the index are flushed to disk before a write returns.
+    git_libgit2_opts(GIT_OPT_ENABLE_FSYNC_GITDIR, 1);
+  });
 }
 
 int check(int code, const char* what) {

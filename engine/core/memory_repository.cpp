@@ -11,6 +11,7 @@
 #include "core/paths.h"
 #include "core/space_ids.h"
 #include "util/error.h"
+#include "util/log.h"
 #include "util/text.h"
 #include "util/time.h"
 
@@ -150,7 +151,44 @@ bool merge_in_progress(git_repository* repo) {
   return git_repository_state(repo) != GIT_REPOSITORY_STATE_NONE;
 }
 
+void remove_quietly(const fs::path& path) {
+  std::error_code ec;
+  if (fs::remove(path, ec)) log_line("cleared stale " + path.string());
+}
+
+// Called with the space's write lock just taken (see SpaceWriteLock): removes what a
+// killed writer left behind.
+void clear_stale_write_state(const fs::path& dir) {
+  const fs::path git_dir = dir / ".git";
+  std::error_code ec;
+  if (!fs::is_directory(git_dir, ec)) return;
+  for (const char* name : {"index.lock", "HEAD.lock", "ORIG_HEAD.lock"})
+    remove_quietly(git_dir / name);
+  const fs::path heads = git_dir / "refs" / "heads";
+  if (fs::is_directory(heads, ec)) {
+    std::vector<fs::path> stale;
+    for (fs::recursive_directory_iterator it(heads, ec), end; !ec && it != end; it.increment(ec)) {
+      std::error_code sec;
+      if (it->is_regular_file(sec) && it->path().extension() == ".lock") stale.push_back(it->path());
+    }
+    for (const auto& p : stale) remove_quietly(p);
+  }
+  const fs::path temp = space_temp_dir(dir);
+  if (fs::is_directory(temp, ec)) {
+    std::vector<fs::path> stale;
+    for (const auto& entry : fs::directory_iterator(temp, ec)) stale.push_back(entry.path());
+    for (const auto& p : stale) remove_quietly(p);
+  }
+}
+
 }  // namespace
+
+fs::path space_temp_dir(const fs::path& space_dir) { return space_dir / ".git" / "zephol-tmp"; }
+
+SpaceWriteLock::SpaceWriteLock(const MemoryRepository& repo)
+    : lock_(repo.dir() / ".git" / "zephol.lock") {
+  if (lock_.outermost()) clear_stale_write_state(repo.dir());
+}
 
 std::optional<std::string> CommitRecord::header(const std::string& key) const {
   for (const auto& [k, v] : headers) {
@@ -245,17 +283,18 @@ fs::path MemoryRepository::inside_path(const std::string& rel_path) const {
 
 void MemoryRepository::write(const std::string& rel_path, const std::string& text) const {
   fs::path full = inside_path(rel_path);
+  SpaceWriteLock lock(*this);
   ensure_dir(full.parent_path());
   // Re-check after creating the folders: a folder may have been replaced meanwhile.
   if (passes_through_symlink(dir_, fs::path(rel_path).lexically_normal())) {
     throw Error("Path '" + rel_path + "' passes through a symbolic link in the space '" +
                 space_id_ + "'");
   }
-  write_file_atomic(full, text, 0644, true);
+  write_file_atomic(full, text, 0644, true, space_temp_dir(dir_));
 }
 
 std::optional<std::string> MemoryRepository::read(const std::string& rel_path) const {
-  return read_file(inside_path(rel_path));
+  return read_existing_file(inside_path(rel_path));
 }
 
 std::optional<ojson> MemoryRepository::read_json(const std::string& rel_path) const {
@@ -405,7 +444,8 @@ std::optional<std::string> MemoryRepository::read_log(const std::string& sha8) c
       })) {
     return std::nullopt;
   }
-  return read("_log/" + sha8 + ".md");
+  // A log is read for context only: one that cannot be read is skipped like a missing one.
+  return read_file(inside_path("_log/" + sha8 + ".md"));
 }
 
 std::vector<std::string> MemoryRepository::list_logs() const {
@@ -537,13 +577,13 @@ std::string MemoryRepository::checkout(const std::string& branch, bool create) c
   return message;
 }
 
-std::string MemoryRepository::merge(const std::string& branch) const {
+MergeResult MemoryRepository::merge(const std::string& branch) const {
   SpaceWriteLock lock(*this);
   git2::Repository repo = git2::open_repository(dir_);
   git2::Reference ref = git2::lookup_local_branch(repo.get(), branch);
-  if (!ref) return "Branch not found: " + branch;
+  if (!ref) return {"Branch not found: " + branch, {}};
   git2::Commit head = git2::head_commit(repo.get());
-  if (!head) return "Branch not found: " + branch;  // an empty repository has no branch tip
+  if (!head) return {"Branch not found: " + branch, {}};  // an empty repository has no branch tip
   if (merge_in_progress(repo.get())) {
     throw Error("Space '" + space_id_ +
                 "' already has a merge in progress: resolve it before merging again");
@@ -553,27 +593,44 @@ std::string MemoryRepository::merge(const std::string& branch) const {
   git2::check(git_annotated_commit_from_ref(&ann_raw, repo.get(), ref.get()),
               "cannot read branch");
   git2::AnnotatedCommit theirs(ann_raw);
+  git2::Commit their_commit = git2::lookup_commit(repo.get(), *git_annotated_commit_id(theirs.get()));
   git_merge_options merge_opts = GIT_MERGE_OPTIONS_INIT;
+
+  // The merge is tried in memory first: a conflicting one touches nothing, so the space
+  // stays as it was and writable (nothing in the engine could end a merge left half-done).
+  {
+    git_index* trial_raw = nullptr;
+    git2::check(git_merge_commits(&trial_raw, repo.get(), head.get(), their_commit.get(), &merge_opts),
+                "merge failed");
+    git2::Index trial(trial_raw);
+    if (git_index_has_conflicts(trial.get())) {
+      std::vector<std::string> paths;
+      git_index_conflict_iterator* it_raw = nullptr;
+      git2::check(git_index_conflict_iterator_new(&it_raw, trial.get()), "cannot read conflicts");
+      git2::ConflictIterator it(it_raw);
+      const git_index_entry *ancestor = nullptr, *ours = nullptr, *theirs_entry = nullptr;
+      while (git_index_conflict_next(&ancestor, &ours, &theirs_entry, it.get()) == 0) {
+        const git_index_entry* side = ours ? ours : theirs_entry ? theirs_entry : ancestor;
+        if (side && side->path) paths.emplace_back(side->path);
+      }
+      git_error_clear();
+      return {"Conflict detected — merge aborted, the space is unchanged: " + join(paths, ", "),
+              paths};
+    }
+  }
+
   git_checkout_options checkout_opts = GIT_CHECKOUT_OPTIONS_INIT;
-  checkout_opts.checkout_strategy = GIT_CHECKOUT_SAFE | GIT_CHECKOUT_ALLOW_CONFLICTS;
+  checkout_opts.checkout_strategy = GIT_CHECKOUT_SAFE;
   const git_annotated_commit* heads[] = {theirs.get()};
   git2::check(git_merge(repo.get(), heads, 1, &merge_opts, &checkout_opts), "merge failed");
-
   git2::Index index = git2::repository_index(repo.get());
   if (git_index_has_conflicts(index.get())) {
-    std::vector<std::string> paths;
-    git_index_conflict_iterator* it_raw = nullptr;
-    git2::check(git_index_conflict_iterator_new(&it_raw, index.get()), "cannot read conflicts");
-    git2::ConflictIterator it(it_raw);
-    const git_index_entry *ancestor = nullptr, *ours = nullptr, *theirs_entry = nullptr;
-    while (git_index_conflict_next(&ancestor, &ours, &theirs_entry, it.get()) == 0) {
-      const git_index_entry* side = ours ? ours : theirs_entry ? theirs_entry : ancestor;
-      if (side && side->path) paths.emplace_back(side->path);
-    }
-    git_error_clear();
-    // The repository stays in its merging state for the user to resolve; commit()
-    // refuses meanwhile, so conflict markers never become memory.
-    return "Conflict detected — manual resolution required: " + join(paths, ", ");
+    // Cannot happen after the trial above; never leave markers behind if it does.
+    git_repository_state_cleanup(repo.get());
+    git_checkout_options reset_opts = GIT_CHECKOUT_OPTIONS_INIT;
+    reset_opts.checkout_strategy = GIT_CHECKOUT_FORCE;
+    git_checkout_head(repo.get(), &reset_opts);
+    throw Error("merge of " + branch + " conflicted unexpectedly; the space was reset to its head");
   }
 
   UserIdentity id = get_user_identity();
@@ -587,7 +644,6 @@ std::string MemoryRepository::merge(const std::string& branch) const {
   git_tree* tree_raw = nullptr;
   git2::check(git_tree_lookup(&tree_raw, repo.get(), &tree_id), "cannot read the tree");
   git2::Tree tree(tree_raw);
-  git2::Commit their_commit = git2::lookup_commit(repo.get(), *git_annotated_commit_id(theirs.get()));
   const git_commit* parents[] = {head.get(), their_commit.get()};
   std::string message = "merge(" + branch + "): context merge\n\nZCP-Type: context_merge\nZCP-Agent: " +
                         id.agent_id;
@@ -599,7 +655,7 @@ std::string MemoryRepository::merge(const std::string& branch) const {
   git_reference* head_raw = nullptr;
   git2::check(git_repository_head(&head_raw, repo.get()), "cannot read HEAD");
   git2::Reference head_ref(head_raw);
-  return "Merge complete: " + branch + " → " + git_reference_shorthand(head_ref.get());
+  return {"Merge complete: " + branch + " → " + git_reference_shorthand(head_ref.get()), {}};
 }
 
 std::string MemoryRepository::head_commit_id() const {

@@ -35,6 +35,12 @@ struct CommitRecord {
   ojson to_json() const;  // sha, subject, body, headers, time, parents, author_name, author_email
 };
 
+// What merge() did: its message, and the conflicting paths when it was aborted.
+struct MergeResult {
+  std::string message;
+  std::vector<std::string> conflicts;  // current branch's side; empty unless it conflicted
+};
+
 struct TimelineEntry {
   std::string sha, time, subject;
   int steps_back = 0;
@@ -57,8 +63,11 @@ class MemoryRepository {
   const std::string& space_id() const { return space_id_; }
   const std::filesystem::path& dir() const { return dir_; }
 
-  // Refuses paths that leave the space or pass through a symbolic link.
+  // Refuses paths that leave the space or pass through a symbolic link. Takes the space's
+  // write lock (re-entrantly) for the write.
   void write(const std::string& rel_path, const std::string& text) const;
+  // The file's text; nullopt when it does not exist. Fails when it exists but cannot be
+  // read, so that a writer never mistakes it for an empty document.
   std::optional<std::string> read(const std::string& rel_path) const;
   std::optional<ojson> read_json(const std::string& rel_path) const;
   void write_json(const std::string& rel_path, const ojson& value) const;
@@ -81,7 +90,10 @@ class MemoryRepository {
   std::vector<std::string> branches() const;
   std::string current_branch() const;
   std::string checkout(const std::string& branch, bool create = true) const;
-  std::string merge(const std::string& branch) const;
+  // Merges the branch into the current one with a two-parent commit. A merge that would
+  // conflict is not started: the space is left exactly as it was, and the result names
+  // the conflicting paths ("Conflict detected — merge aborted, the space is unchanged: …").
+  MergeResult merge(const std::string& branch) const;
 
   // Full hex id of HEAD's commit, "" when none or unreadable.
   std::string head_commit_id() const;
@@ -102,13 +114,35 @@ class MemoryRepository {
 };
 
 // The space's write lock: hold it around every read-modify-write-commit of a space.
+//
+// Every write of a space's documents, index, refs and working tree happens under it, in
+// every engine process; so when a thread takes it (the outermost lock of that thread),
+// nothing else is writing the space, and whatever a killed writer left behind is stale.
+// Taking it therefore clears (see clear_stale_write_state in the .cpp):
+//   - git's lock files for what the engine writes: index.lock, HEAD.lock, ORIG_HEAD.lock
+//     and refs/heads/**.lock (a SIGKILL between creating and renaming one would otherwise
+//     make every later write fail with "failed to lock file");
+//   - the engine's own temporary files under .git/zephol-tmp (MemoryRepository::write).
+// The `git` program run for remotes never holds those lock files while this lock is
+// free: the runs that touch the index, HEAD or a local branch (pull's merge, abort and
+// conflict listing) happen under this lock and inherit its descriptor, so the lock stays
+// held until that git ends even if the engine that ran it is killed; fetch and push only
+// write remote-tracking refs (fetch is given an explicit refspec into refs/remotes), and
+// automatic gc/maintenance, which could pack or expire local refs in a background git
+// that outlives its command, is switched off for every git run (sync/git_runner.cpp).
 class SpaceWriteLock {
  public:
-  explicit SpaceWriteLock(const MemoryRepository& repo)
-      : lock_(repo.dir() / ".git" / "zephol.lock") {}
+  explicit SpaceWriteLock(const MemoryRepository& repo);
+
+  // The descriptor that holds the lock, for a child process that must hold it too.
+  int descriptor() const { return lock_.descriptor(); }
 
  private:
   FileLock lock_;  // re-entrant within a thread
 };
+
+// Where MemoryRepository::write makes its temporary files: inside .git, so that a write
+// cut short by a kill never leaves a file that the next commit stages.
+std::filesystem::path space_temp_dir(const std::filesystem::path& space_dir);
 
 }  // namespace zephol

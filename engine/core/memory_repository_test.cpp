@@ -232,7 +232,7 @@ TEST_F(MemoryRepositoryTest, EmptyRepositoryHasNoHistoryAndBranchMain) {
   EXPECT_EQ(repo.head_commit_id(), "");
   EXPECT_EQ(repo.current_branch(), "main");
   EXPECT_EQ(repo.checkout("feature"), "Branch not found: feature");
-  EXPECT_EQ(repo.merge("feature"), "Branch not found: feature");
+  EXPECT_EQ(repo.merge("feature").message, "Branch not found: feature");
 }
 
 TEST_F(MemoryRepositoryTest, HeadDocumentsSkipGitLogSymlinksAndUndecodableFiles) {
@@ -359,8 +359,8 @@ TEST_F(MemoryRepositoryTest, MergeCreatesTwoParentCommitWithoutAuthorHeader) {
   repo.write("m.md", "main");
   repo.commit("on main");
 
-  EXPECT_EQ(repo.merge("nope"), "Branch not found: nope");
-  EXPECT_EQ(repo.merge("feature"), "Merge complete: feature → " + main_branch);
+  EXPECT_EQ(repo.merge("nope").message, "Branch not found: nope");
+  EXPECT_EQ(repo.merge("feature").message, "Merge complete: feature → " + main_branch);
   EXPECT_EQ(raw_message(repo), "merge(feature): context merge\n\nZCP-Type: context_merge\nZCP-Agent: zephol/0.3");
   EXPECT_EQ(repo.log(1)[0].parents.size(), 2u);
   EXPECT_EQ(*repo.read("f.md"), "feature");
@@ -369,36 +369,47 @@ TEST_F(MemoryRepositoryTest, MergeCreatesTwoParentCommitWithoutAuthorHeader) {
 
   // Merging a branch the current one already contains still makes a merge commit.
   std::string before = repo.head_commit_id();
-  EXPECT_EQ(repo.merge("feature"), "Merge complete: feature → " + main_branch);
+  EXPECT_EQ(repo.merge("feature").message, "Merge complete: feature → " + main_branch);
   auto head = repo.log(1)[0];
   EXPECT_EQ(head.parents.size(), 2u);
   EXPECT_EQ(head.parents[0], before.substr(0, 8));
 }
 
-TEST_F(MemoryRepositoryTest, ConflictingMergeKeepsMergingStateAndCommitRefuses) {
+// A conflicting merge is never started: the space keeps its head, index and files, and
+// the next write goes through.
+TEST_F(MemoryRepositoryTest, ConflictingMergeIsAbortedAndLeavesTheSpaceAsItWas) {
   auto repo = MemoryRepository::create("s", "", "");
   std::string main_branch = repo.current_branch();
   repo.write("person/ann.md", "base");
   repo.write("same.md", "base");
+  repo.write("other.md", "base");
   repo.commit("base");
   repo.checkout("feature");
   repo.write("person/ann.md", "theirs");
   repo.write("same.md", "theirs");
+  repo.write("other.md", "theirs");
   repo.commit("theirs");
   repo.checkout(main_branch);
   repo.write("person/ann.md", "ours");
   repo.write("same.md", "ours");
   repo.commit("ours");
+  repo.write("draft.md", "uncommitted");  // local work the abort must keep
+  const std::string head = repo.head_commit_id();
+  const std::string status = git(repo.dir(), {"status", "--porcelain"});
   int before = commit_count(repo);
 
-  EXPECT_EQ(repo.merge("feature"),
-            "Conflict detected — manual resolution required: person/ann.md, same.md");
-  EXPECT_TRUE(fs::exists(repo.dir() / ".git/MERGE_HEAD"));
-  EXPECT_NE(repo.read("same.md")->find("<<<<<<<"), std::string::npos);
-  std::string refusal = expect_error([&] { repo.commit("would store conflict markers"); });
-  EXPECT_NE(refusal.find("merge in progress"), std::string::npos) << refusal;
-  EXPECT_THROW(repo.merge("feature"), Error);
+  MergeResult r = repo.merge("feature");
+  EXPECT_EQ(r.message,
+            "Conflict detected — merge aborted, the space is unchanged: person/ann.md, same.md");
+  EXPECT_EQ(r.conflicts, (std::vector<std::string>{"person/ann.md", "same.md"}));
+  EXPECT_FALSE(fs::exists(repo.dir() / ".git/MERGE_HEAD"));
+  EXPECT_EQ(repo.head_commit_id(), head);
+  EXPECT_EQ(git(repo.dir(), {"status", "--porcelain"}), status);
+  EXPECT_EQ(*repo.read("same.md"), "ours");
+  EXPECT_EQ(*repo.read("other.md"), "base");
+  EXPECT_EQ(*repo.read("draft.md"), "uncommitted");
   EXPECT_EQ(commit_count(repo), before);
+  EXPECT_EQ(repo.commit("still writable").size(), 8u);
 }
 
 TEST_F(MemoryRepositoryTest, CreateBranchAtRevisionWithoutMovingHead) {

@@ -228,10 +228,11 @@ ojson space_merge(const ojson& params) {
   MemoryRepository repo = open_space(params);
   std::string branch = trim(param_string_or(params, "from_branch", ""));
   if (branch.empty()) throw Error("from_branch is required");
-  std::string message = repo.merge(branch);
+  MergeResult merged = repo.merge(branch);
   ojson out = ojson::object();
   out["branch"] = repo.current_branch();
-  out["message"] = message;
+  out["message"] = merged.message;
+  if (!merged.conflicts.empty()) out["conflicts"] = merged.conflicts;
   return out;
 }
 

@@ -175,7 +175,9 @@ TEST_F(SpaceMethodsTest, BranchesCheckoutMergeAndLog) {
   repo.commit("on main");
   ojson conflict = call("space.merge", {{"from_branch", "feature"}});
   EXPECT_EQ(conflict["branch"], main_branch);
-  EXPECT_EQ(conflict["message"], "Conflict detected — manual resolution required: f.md");
+  EXPECT_EQ(conflict["message"], "Conflict detected — merge aborted, the space is unchanged: f.md");
+  EXPECT_EQ(conflict["conflicts"], ojson::array({"f.md"}));
+  EXPECT_EQ(*repo.read("f.md"), "two");
   EXPECT_EQ(call("space.merge", {{"from_branch", "ghost"}})["message"], "Branch not found: ghost");
 
   ojson branches = call("space.branches");

@@ -4,6 +4,7 @@
 #include <map>
 #include <set>
 
+#include "bridge/params.h"
 #include "core/config.h"
 #include "core/memory_repository.h"
 #include "identity/owner_identity.h"
@@ -105,6 +106,7 @@ std::string write_and_commit(const MemoryRepository& repo, const std::string& he
                              const std::string& zmd, const std::string& subject,
                              const std::string& zcp_type) {
   SpaceWriteLock lock(repo);
+  // Fails when the inbox exists but cannot be read: a fresh seed must never replace it.
   auto existing = repo.read(kInboxPath);
   std::string current = existing && !existing->empty() ? *existing : kInboxSeed;
   repo.write(kInboxPath, append_dated_block(current, heading, zmd));
@@ -118,10 +120,16 @@ std::string run_commit(const ojson& args, const std::string& space_id, Session& 
   std::string entity = trim(text_arg(args, "entity"));
   if (entity.empty()) return "[ERROR] entity is required";
   ojson type = args.contains("type") ? args["type"] : ojson(nullptr);
-  std::string type_text = type.is_string() ? type.get<std::string>() : value_text(type);
+  expect_text("type", type);
+  std::string type_text = type.is_string() ? type.get<std::string>() : "";
   std::string et = lower_trim(type_text);
-  ojson fields = args.contains("fields") && args["fields"].is_object() ? args["fields"] : ojson::object();
-  ojson parents = args.contains("parents") && args["parents"].is_array() ? args["parents"] : ojson::array();
+  const ojson none;
+  const ojson& fields_arg = args.contains("fields") ? args["fields"] : none;
+  const ojson& parents_arg = args.contains("parents") ? args["parents"] : none;
+  expect_object("fields", fields_arg);
+  expect_array_of_objects("parents", parents_arg, {"role", "target"});
+  ojson fields = fields_arg.is_object() ? fields_arg : ojson::object();
+  ojson parents = parents_arg.is_array() ? parents_arg : ojson::array();
   std::string body = text_arg(args, "body");
   std::string endeavor = trim(text_arg(args, "endeavor"));
   auto flag = [&](const char* key) {

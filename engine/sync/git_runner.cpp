@@ -13,7 +13,8 @@ namespace {
 
 // Flags added for safety only; left out of what the user reads.
 bool is_internal_flag(const std::string& arg) {
-  return arg == "--" || arg == "--end-of-options" || arg == "--no-recurse-submodules";
+  return arg == "--" || arg == "--end-of-options" || arg == "--no-recurse-submodules" ||
+         arg == kOriginFetchRefspec;
 }
 
 std::string seconds_text(std::chrono::milliseconds ms) {
@@ -35,12 +36,14 @@ std::string describe_git_args(const std::vector<std::string>& args) {
 
 GitOutput run_git(const GitCall& call) {
   // Submodules are never followed, whatever the user's or the repository's settings say.
-  std::vector<std::string> argv = {"git", "-c", "submodule.recurse=false"};
+  std::vector<std::string> argv = {"git", "-c", "submodule.recurse=false", "-c", "gc.auto=0",
+                                   "-c", "maintenance.auto=false"};
   argv.insert(argv.end(), call.args.begin(), call.args.end());
   ProcessOptions options;
   options.cwd = call.cwd;
   options.timeout = call.timeout;
   options.env = call.extra_env;
+  if (call.write_lock_fd >= 0) options.inherit_fds.push_back(call.write_lock_fd);
   options.env["GIT_TERMINAL_PROMPT"] = "0";
   options.env["GIT_ASKPASS"] = "";
   options.env["GIT_ALLOW_PROTOCOL"] = kAllowedGitProtocols;

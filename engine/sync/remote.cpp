@@ -19,13 +19,27 @@ namespace fs = std::filesystem;
 
 GitOutput git(const fs::path& dir, std::vector<std::string> args,
               std::chrono::milliseconds timeout,
-              std::map<std::string, std::optional<std::string>> env = {}) {
+              std::map<std::string, std::optional<std::string>> env = {},
+              const SpaceWriteLock* lock = nullptr) {
   GitCall call;
   call.args = std::move(args);
   call.cwd = dir.string();
   call.timeout = timeout;
   call.extra_env = std::move(env);
+  if (lock) call.write_lock_fd = lock->descriptor();
   return run_git(call);
+}
+
+// A git run under the space's write lock: git holds the lock with us (see SpaceWriteLock).
+GitOutput git_locked(const SpaceWriteLock& lock, const fs::path& dir,
+                     std::vector<std::string> args, std::chrono::milliseconds timeout,
+                     std::map<std::string, std::optional<std::string>> env = {}) {
+  return git(dir, std::move(args), timeout, std::move(env), &lock);
+}
+
+GitOutput fetch_origin(const fs::path& dir, std::chrono::milliseconds timeout) {
+  return git(dir, {"fetch", "--no-recurse-submodules", "--", "origin", kOriginFetchRefspec},
+             timeout);
 }
 
 // The directory of an existing space; throws `missing_message` otherwise.
@@ -60,21 +74,21 @@ std::map<std::string, std::optional<std::string>> merge_identity_env() {
 }
 
 // Paths with unresolved conflicts in the index, in git's order.
-std::vector<std::string> unmerged_paths(const fs::path& dir, const RemoteLimits& limits) {
-  GitCall call;
-  call.args = {"diff", "--name-only", "--diff-filter=U", "-z"};
-  call.cwd = dir.string();
-  call.timeout = limits.command;
+std::vector<std::string> unmerged_paths(const SpaceWriteLock& lock, const fs::path& dir,
+                                        const RemoteLimits& limits) {
   // -z output is split on NUL; run_git trims only white space at the ends.
-  GitOutput out = run_git(call);
+  GitOutput out = git_locked(lock, dir, {"diff", "--name-only", "--diff-filter=U", "-z"},
+                             limits.command);
   std::vector<std::string> paths;
   for (auto& p : split(out.out, '\0'))
     if (!p.empty()) paths.push_back(p);
   return paths;
 }
 
-bool merge_in_progress(const fs::path& dir, const RemoteLimits& limits) {
-  return git(dir, {"rev-parse", "-q", "--verify", "MERGE_HEAD"}, limits.command).ok();
+bool merge_in_progress(const SpaceWriteLock& lock, const fs::path& dir,
+                       const RemoteLimits& limits) {
+  return git_locked(lock, dir, {"rev-parse", "-q", "--verify", "MERGE_HEAD"}, limits.command)
+      .ok();
 }
 
 }  // namespace
@@ -87,8 +101,7 @@ ojson add_remote(const std::string& space_id, const std::string& url,
   GitOutput added = git(dir, {"remote", "add", "--", "origin", url}, limits.command);
   if (!added.ok()) throw RemoteError("remote add failed: " + added.err);
   set_remote(space_id, url);
-  GitOutput fetched =
-      git(dir, {"fetch", "--no-recurse-submodules", "--", "origin"}, limits.fetch);
+  GitOutput fetched = fetch_origin(dir, limits.fetch);
   ojson result;
   result["space_id"] = space_id;
   result["remote"] = redact_url_credentials(url);
@@ -115,8 +128,7 @@ ojson pull(const std::string& space_id, const RemoteLimits& limits) {
   MemoryRepository repo(space_id);
   const std::string branch = repo.current_branch();
 
-  GitOutput fetched =
-      git(dir, {"fetch", "--no-recurse-submodules", "--", "origin"}, limits.fetch);
+  GitOutput fetched = fetch_origin(dir, limits.fetch);
   if (!fetched.ok()) return ojson{{"status", "fetch_failed"}, {"message", fetched.err}};
 
   const std::string upstream = "origin/" + branch;
@@ -129,24 +141,25 @@ ojson pull(const std::string& space_id, const RemoteLimits& limits) {
   // The merge writes the working tree and may commit: no other write of the space may
   // stage files meanwhile.
   SpaceWriteLock lock(repo);
-  GitOutput ff = git(dir, {"merge", "--ff-only", "--end-of-options", upstream}, limits.command);
+  GitOutput ff =
+      git_locked(lock, dir, {"merge", "--ff-only", "--end-of-options", upstream}, limits.command);
   if (ff.ok()) {
     return ojson{{"status", "ok"},
                  {"message", ff.out.empty() ? std::string("up to date") : ff.out},
                  {"branch", branch}};
   }
-  GitOutput merged = git(dir, {"merge", "--no-edit", "--end-of-options", upstream},
-                         limits.command, merge_identity_env());
+  GitOutput merged = git_locked(lock, dir, {"merge", "--no-edit", "--end-of-options", upstream},
+                                limits.command, merge_identity_env());
   if (merged.ok()) {
     return ojson{{"status", "merged"}, {"message", merged.out}, {"branch", branch}};
   }
 
   // A conflict is never left in the working tree: the next automatic commit would store
   // the conflict markers as memory. Record the paths, then put the space back as it was.
-  std::vector<std::string> conflicts = unmerged_paths(dir, limits);
-  if (merge_in_progress(dir, limits)) {
-    if (!git(dir, {"merge", "--abort"}, limits.command).ok())
-      git(dir, {"reset", "--merge"}, limits.command);
+  std::vector<std::string> conflicts = unmerged_paths(lock, dir, limits);
+  if (merge_in_progress(lock, dir, limits)) {
+    if (!git_locked(lock, dir, {"merge", "--abort"}, limits.command).ok())
+      git_locked(lock, dir, {"reset", "--merge"}, limits.command);
   }
   // git reports conflicts on standard output; its error output is often empty.
   std::string message = !merged.err.empty() ? merged.err
@@ -249,7 +262,7 @@ ojson remote_status(const std::string& space_id, const RemoteLimits& limits) {
   const std::string shown_url = redact_url_credentials(url);
 
   // Offline: compare against what was fetched last time.
-  git(dir, {"fetch", "--no-recurse-submodules", "--", "origin"}, limits.status_fetch);
+  fetch_origin(dir, limits.status_fetch);
   GitOutput counted = git(dir,
                           {"rev-list", "--left-right", "--count", "--end-of-options",
                            "origin/" + branch + "..." + branch},

@@ -11,7 +11,8 @@
 // settings and the repository's own git config keep the URL as given, since git needs it.
 //
 // Functions are stateless and thread-safe; a pull holds the space's write lock while it
-// merges, so no commit can stage a half-done merge.
+// merges (and the git it runs there inherits the lock), so no commit can stage a half-done
+// merge and no writer clears a lock file that git still holds (see SpaceWriteLock).
 #pragma once
 
 #include <chrono>

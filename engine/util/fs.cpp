@@ -26,6 +26,29 @@ std::optional<std::string> read_file(const fs::path& path) {
   return buf.str();
 }
 
+std::optional<std::string> read_existing_file(const fs::path& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT) return std::nullopt;
+    throw Error("Cannot read " + path.string() + ": " + std::strerror(errno));
+  }
+  std::string data;
+  char buf[65536];
+  while (true) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      int err = errno;
+      ::close(fd);
+      throw Error("Cannot read " + path.string() + ": " + std::strerror(err));
+    }
+    data.append(buf, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  return data;
+}
+
 void ensure_dir(const fs::path& path, unsigned mode) {
   if (path.empty()) return;
   std::error_code ec;
@@ -46,13 +69,19 @@ std::string temp_suffix() {
 }  // namespace
 
 void write_file_atomic(const fs::path& path, const std::string& data, unsigned mode,
-                       bool keep_mode) {
+                       bool keep_mode, const fs::path& temp_dir) {
   ensure_dir(path.parent_path());
   if (keep_mode) {
     struct stat st;
     if (::stat(path.c_str(), &st) == 0) mode = st.st_mode & 07777;
   }
-  fs::path tmp = path;
+  fs::path tmp;
+  if (temp_dir.empty()) {
+    tmp = path;
+  } else {
+    ensure_dir(temp_dir);
+    tmp = temp_dir / path.filename();
+  }
   tmp += temp_suffix();
   int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
   if (fd < 0) throw Error("Cannot write " + path.string() + ": " + std::strerror(errno));
@@ -103,14 +132,18 @@ bool passes_through_symlink(const fs::path& base, const fs::path& rel) {
 }
 
 namespace {
-// Lock files this thread holds, with their nesting depth.
-thread_local std::map<std::string, int> held_locks;
+// Lock files this thread holds: the holding descriptor and the nesting depth.
+struct HeldLock {
+  int fd;
+  int depth;
+};
+thread_local std::map<std::string, HeldLock> held_locks;
 }  // namespace
 
 FileLock::FileLock(const fs::path& lock_path) {
   key_ = fs::absolute(lock_path).lexically_normal().string();
   if (auto it = held_locks.find(key_); it != held_locks.end()) {
-    ++it->second;
+    ++it->second.depth;
     return;
   }
   ensure_dir(lock_path.parent_path());
@@ -123,12 +156,18 @@ FileLock::FileLock(const fs::path& lock_path) {
       throw Error("Cannot lock " + lock_path.string() + ": " + std::strerror(err));
     }
   }
-  held_locks[key_] = 1;
+  held_locks[key_] = {fd_, 1};
+}
+
+int FileLock::descriptor() const {
+  if (fd_ >= 0) return fd_;
+  auto it = held_locks.find(key_);
+  return it == held_locks.end() ? -1 : it->second.fd;
 }
 
 FileLock::~FileLock() {
   if (fd_ < 0) {
-    if (auto it = held_locks.find(key_); it != held_locks.end()) --it->second;
+    if (auto it = held_locks.find(key_); it != held_locks.end()) --it->second.depth;
     return;
   }
   held_locks.erase(key_);

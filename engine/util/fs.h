@@ -12,13 +12,21 @@ namespace zephol {
 
 namespace fs = std::filesystem;
 
-// Reads a whole file; nullopt when it does not exist or cannot be read.
+// Reads a whole file; nullopt when it does not exist or cannot be read. For readers that
+// never write back what they read.
 std::optional<std::string> read_file(const fs::path& path);
+
+// Reads a whole file; nullopt only when it does not exist. A file that exists but cannot
+// be read (permissions, a folder, an I/O error) throws Error "Cannot read <path>: <why>",
+// so that a read-modify-write never takes it for an empty one and writes over it.
+std::optional<std::string> read_existing_file(const fs::path& path);
 
 // Writes `data` to `path` atomically; creates missing parent folders. `mode` is the
 // permission of the new file (the old file's mode is kept when `keep_mode` and it exists).
+// The temporary file is made in `temp_dir` (default: the file's own folder), which must be
+// on the same file system so that the final rename stays atomic.
 void write_file_atomic(const fs::path& path, const std::string& data, unsigned mode = 0644,
-                       bool keep_mode = false);
+                       bool keep_mode = false, const fs::path& temp_dir = {});
 
 // Creates a folder and its parents; new folders get `mode`.
 void ensure_dir(const fs::path& path, unsigned mode = 0755);
@@ -40,6 +48,12 @@ class FileLock {
   ~FileLock();
   FileLock(const FileLock&) = delete;
   FileLock& operator=(const FileLock&) = delete;
+
+  // True for the outermost lock of this thread on the file (the one that took it).
+  bool outermost() const { return fd_ >= 0; }
+  // The descriptor that holds the lock (the outermost one's, for a nested lock). A child
+  // process that inherits it holds the lock with this process until both have let go.
+  int descriptor() const;
 
  private:
   int fd_ = -1;

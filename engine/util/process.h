@@ -16,6 +16,9 @@ struct ProcessOptions {
   std::string cwd;                                      // empty: inherit
   std::map<std::string, std::optional<std::string>> env;  // set (value) or unset (nullopt)
   std::string stdin_data;
+  // Descriptors of this process the child inherits under the same number (all others are
+  // close-on-exec): a lock descriptor makes the child hold the lock as long as it runs.
+  std::vector<int> inherit_fds;
 };
 
 struct ProcessResult {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "bridge/params.h"
 #include "core/paths.h"
 #include "util/error.h"
 #include "util/text.h"
@@ -42,9 +43,15 @@ ZcpHeaders headers_from_json(const ojson& headers) {
   return out;
 }
 
-// Reads a document of the space; nullopt when it is missing or empty.
+// Reads a document of the space; nullopt when it is missing or empty. A document that
+// exists but cannot be read fails the write: a fresh seed must never replace it.
 std::optional<std::string> existing_text(const MemoryRepository& repo, const std::string& path) {
-  auto text = repo.read(path);
+  std::optional<std::string> text;
+  try {
+    text = repo.read(path);
+  } catch (const std::exception& e) {
+    throw Error(std::string(e.what()) + " — nothing was written");
+  }
   if (!text || text->empty()) return std::nullopt;
   return text;
 }
@@ -58,21 +65,18 @@ ojson commit_zmd(const MemoryRepository& repo, const std::string& raw_subject,
   if (utf8_length(subject) > kMaxSubjectChars) throw Error("subject must be 72 chars or less");
   if (body.size() > kMaxBodyBytes) throw Error("body must be 64KB or less");
   if (trim(body).empty()) throw Error("body is empty");
-  if (!headers.is_null() && !headers.is_object()) throw Error("headers must be an object");
+  // An empty array is an empty value too, and means no headers like null does.
+  const bool no_headers = headers.is_null() || (headers.is_array() && headers.empty());
+  if (!no_headers && !headers.is_object()) throw Error("headers must be an object");
   // The subject is the commit's first line; a line break in it would start the body or
   // forge a header.
   require_single_line("subject", subject);
-  ZcpHeaders zcp = headers.is_null() ? ZcpHeaders{} : headers_from_json(headers);
+  ZcpHeaders zcp = no_headers ? ZcpHeaders{} : headers_from_json(headers);
 
   std::string sha;
   {
     SpaceWriteLock lock(repo);
-    std::string current;
-    try {
-      current = existing_text(repo, kOverrideDocument).value_or(kRegistryEditsSeed);
-    } catch (const std::exception&) {
-      current = "# Registry Edits\n\n";
-    }
+    std::string current = existing_text(repo, kOverrideDocument).value_or(kRegistryEditsSeed);
     try {
       repo.write(kOverrideDocument, append_dated_block(current, subject, body));
     } catch (const std::exception& e) {
@@ -93,6 +97,11 @@ ojson commit_zmd(const MemoryRepository& repo, const std::string& raw_subject,
 ojson commit_structured(const MemoryRepository& repo, const ojson& entity, const ojson& type,
                         const ojson& fields, const ojson& parents, const ojson& body,
                         bool to_override_document) {
+  expect_text("entity", entity);
+  expect_text("type", type);
+  expect_object("fields", fields);
+  expect_array_of_objects("parents", parents, {"role", "target"});
+  expect_text("body", body);
   std::string name = entity.is_string() ? trim(entity.get<std::string>()) : "";
   if (name.empty()) throw Error("entity is required");
   require_plain_name("entity", name);
@@ -118,12 +127,7 @@ ojson commit_structured(const MemoryRepository& repo, const ojson& entity, const
   std::string sha;
   {
     SpaceWriteLock lock(repo);
-    std::string current;
-    try {
-      current = existing_text(repo, path).value_or(seed);
-    } catch (const std::exception&) {
-      current = seed;
-    }
+    std::string current = existing_text(repo, path).value_or(seed);
     repo.write(path, append_dated_block(current, name, zmd));
     sha = repo.commit(first_chars(name, kMaxSubjectChars),
                       {{"ZCP-Type", type_text.empty() ? "idea" : type_text}}, zmd);

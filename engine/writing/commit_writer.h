@@ -18,7 +18,8 @@ namespace zephol {
 inline constexpr size_t kMaxSubjectChars = 72;
 inline constexpr size_t kMaxBodyBytes = 65536;
 
-// space.commit: {sha, warnings}. `headers` must be an object (null means empty).
+// space.commit: {sha, warnings}. `headers` must be an object (null or an empty array
+// means none).
 ojson commit_zmd(const MemoryRepository& repo, const std::string& subject, const ojson& headers,
                  const std::string& body);
 

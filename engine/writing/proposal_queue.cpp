@@ -28,9 +28,9 @@ std::string text_of(const ojson& v) {
   return v.is_string() ? v.get<std::string>() : dump_compact(v);
 }
 
+// A text parameter ("" when absent or null); another JSON type fails naming the key.
 std::string param_text(const ojson& params, const char* key) {
-  const ojson* v = param_value(params, key);
-  return v ? text_of(*v) : "";
+  return param_string_or(params, key, "");
 }
 
 std::string random_id() {
@@ -97,10 +97,11 @@ class Queue {
  public:
   explicit Queue(const std::string& space_id) : path_(queue_file_for(space_id)) {}
 
-  // The proposals; an unreadable or non-array file reads as empty.
+  // The proposals; a file that is not a JSON array reads as empty (and is kept aside on
+  // the next write). One that cannot be read fails, so that no write replaces it.
   ojson read() {
     corrupt_ = false;
-    auto text = read_file(path_);
+    auto text = read_existing_file(path_);
     if (!text) return ojson::array();
     ojson items = ojson::parse(*text, nullptr, /*allow_exceptions=*/false);
     if (!items.is_array()) {
@@ -171,8 +172,17 @@ std::filesystem::path queue_file_for(const std::string& space_id) {
   return paths().pending_dir / (encoded + ".json");
 }
 
+// The value of a parameter, null when absent.
+const ojson& value_or_null(const ojson& params, const char* key) {
+  static const ojson none;
+  const ojson* v = param_value(params, key);
+  return v ? *v : none;
+}
+
 ojson propose(const ojson& params) {
   params_object(params);
+  expect_array_of_objects("parents", value_or_null(params, "parents"), {"role", "target"});
+  expect_array("candidates", value_or_null(params, "candidates"));
   std::string space_id = trim(param_text(params, "space_id"));
   if (space_id.empty()) throw Error("space_id is required");
   std::string type = trim(param_text(params, "type"));
@@ -271,6 +281,8 @@ ojson reject_proposal(const ojson& params) {
 
 ojson confirm_proposal(const ojson& params) {
   params_object(params);
+  expect_object("edits", value_or_null(params, "edits"));
+  expect_array_of_objects("parents", value_or_null(params, "parents"), {"role", "target"});
   std::string space_id = trim(param_text(params, "space_id"));
   std::string id = trim(param_text(params, "id"));
   if (space_id.empty() || id.empty()) throw Error("space_id and id are required");

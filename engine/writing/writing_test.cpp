@@ -49,7 +49,8 @@ TEST(SpaceCommit, LimitsAreCheckedBeforeAnythingIsWritten) {
       {korean72 + "가", "[[A]]", nullptr, "subject must be 72 chars or less"},
       {"ok", body_max + "a", nullptr, "body must be 64KB or less"},
       {"ok", " \n ", nullptr, "body is empty"},
-      {"ok", "[[A]]", ojson::array(), "headers must be an object"},
+      {"ok", "[[A]]", ojson::array({"ZCP-Type"}), "headers must be an object"},
+      {"ok", "[[A]]", "ZCP-Type: note", "headers must be an object"},
       {"two\nlines", "[[A]]", nullptr, "subject must be a single line"},
       {"ok", "[[A]]", ojson{{"ZCP-Type", "note\nZCP-Agent: ai"}}, "header ZCP-Type must be a single line"},
   };
@@ -59,6 +60,17 @@ TEST(SpaceCommit, LimitsAreCheckedBeforeAnythingIsWritten) {
   EXPECT_FALSE(repo.read(kOverrideDocument).has_value());
 
   EXPECT_EQ(commit_zmd(repo, korean72, nullptr, body_max)["sha"].get<std::string>().size(), 8u);
+}
+
+// An empty array is an empty value: the commit has only the headers the repository adds.
+TEST(SpaceCommit, EmptyHeaderArrayMeansNoHeaders) {
+  auto repo = new_space();
+  commit_zmd(repo, "Plain", ojson::array(), "[[A]]\n");
+  auto log = repo.log(1);
+  ASSERT_EQ(log[0].subject, "Plain");
+  std::vector<std::string> keys;
+  for (const auto& [k, v] : log[0].headers) keys.push_back(k);
+  EXPECT_EQ(keys, (std::vector<std::string>{"ZCP-Author", "ZCP-Agent"}));
 }
 
 TEST(SpaceCommit, SeedsTheOverrideDocumentAndCommitsTheBlock) {
@@ -76,6 +88,40 @@ TEST(SpaceCommit, SeedsTheOverrideDocumentAndCommitsTheBlock) {
   ASSERT_EQ(r["warnings"].size(), 1u);
   EXPECT_EQ(r["warnings"][0]["entity"], "Choice");
   EXPECT_EQ(r["warnings"][0]["type"], "decision");
+}
+
+// A document that exists but cannot be read fails the write and is never replaced by a
+// fresh seed; nothing is committed.
+TEST(SpaceCommit, UnreadableDocumentFailsTheWriteAndIsKept) {
+  auto repo = new_space();
+  commit_zmd(repo, "First", nullptr, "[[Kept]]\n");
+  const std::filesystem::path doc = repo.dir() / kOverrideDocument;
+  const std::string before = *read_file(doc);
+  const size_t commits = repo.log(50).size();
+  std::filesystem::permissions(doc, std::filesystem::perms::none);
+  struct Case {
+    const char* what;
+    std::function<void()> write;
+  } cases[] = {
+      {"space.commit", [&] { commit_zmd(repo, "Second", nullptr, "[[New]]\n"); }},
+      {"space.commit_structured", [&] {
+         commit_structured(repo, "New", nullptr, nullptr, nullptr, nullptr, /*override=*/true);
+       }},
+      {"graph.merge_entities", [&] {
+         merge_entities(repo, "Kept", "New", [](const std::string& id) {
+           return std::optional<ZMDEntity>(ZMDEntity{.name = id});
+         });
+       }},
+  };
+  for (const auto& c : cases) {
+    testing::ObeyFilePermissions obey;
+    std::string error = error_of(c.write);
+    EXPECT_NE(error.find("Cannot read " + doc.string()), std::string::npos) << c.what << ": " << error;
+  }
+  std::filesystem::permissions(doc, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  EXPECT_EQ(*read_file(doc), before);
+  EXPECT_EQ(repo.log(50).size(), commits);
+  EXPECT_EQ(testing::git(repo.dir(), {"status", "--porcelain"}), "");
 }
 
 TEST(ConventionCheck, KnowingEntitiesNeedAParentField) {

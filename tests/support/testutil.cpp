@@ -1,6 +1,8 @@
 #include "support/testutil.h"
 
 #include <gtest/gtest.h>
+#include <linux/capability.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -21,6 +23,30 @@ TempDir::TempDir() {
 TempDir::~TempDir() {
   std::error_code ec;
   std::filesystem::remove_all(path_, ec);
+}
+
+namespace {
+constexpr unsigned kBypassPermissions = (1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH);
+}  // namespace
+
+ObeyFilePermissions::ObeyFilePermissions() {
+  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct data[2] = {};
+  if (::syscall(SYS_capget, &header, data) != 0) return;
+  saved_effective_ = data[0].effective;
+  if (!(saved_effective_ & kBypassPermissions)) return;  // nothing to lower
+  data[0].effective &= ~kBypassPermissions;
+  lowered_ = ::syscall(SYS_capset, &header, data) == 0;
+  EXPECT_TRUE(lowered_) << "cannot lower this thread's capabilities";
+}
+
+ObeyFilePermissions::~ObeyFilePermissions() {
+  if (!lowered_) return;
+  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct data[2] = {};
+  if (::syscall(SYS_capget, &header, data) != 0) return;
+  data[0].effective = saved_effective_;
+  ::syscall(SYS_capset, &header, data);
 }
 
 std::filesystem::path built_binary(const std::string& relative) {

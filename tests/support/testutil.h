@@ -21,6 +21,22 @@ class TempDir {
   std::filesystem::path path_;
 };
 
+// While alive, the calling thread obeys file permission bits even as root: the
+// capabilities that bypass them (CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH) are lowered from
+// its effective set, and raised again on destruction. A file with mode 000 then cannot
+// be read, as for any other user. Not copyable.
+class ObeyFilePermissions {
+ public:
+  ObeyFilePermissions();
+  ~ObeyFilePermissions();
+  ObeyFilePermissions(const ObeyFilePermissions&) = delete;
+  ObeyFilePermissions& operator=(const ObeyFilePermissions&) = delete;
+
+ private:
+  unsigned saved_effective_ = 0;
+  bool lowered_ = false;
+};
+
 // Path of a binary built in this build tree (e.g. "engine/zephol-sidecar").
 std::filesystem::path built_binary(const std::string& relative);
 
