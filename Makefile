@@ -6,7 +6,7 @@ PRESET ?= release
 JOBS ?= $(shell nproc)
 CTEST_ARGS ?=
 
-.PHONY: all deps ui-deps ui-build mcp-deps build run test test-engine test-ui bench fuzz install clean engine
+.PHONY: all deps ui-deps ui-build mcp-deps build run test test-engine test-ui bench fuzz install clean engine tsan
 
 all: build
 
@@ -67,6 +67,17 @@ bench: build
 FUZZ_SECONDS ?= 60
 fuzz: deps
 	./fuzz/run.sh build/fuzz $(FUZZ_SECONDS)
+
+# The threaded parts under ThreadSanitizer (own tree, build/tsan): the bridge, the MCP
+# server, the engine binary driven through its pipes, and the writers. A report fails the
+# test (TSan's exit code). Not part of `make test`: the instrumented build takes long.
+TSAN_TESTS = bridge_test bridge_process_test pipe_answers_test mcp_protocol_test \
+  writing_test writing_stress_test foundation_concurrency_test crash_safety_test
+tsan: deps
+	cmake --preset tsan >/dev/null
+	cmake --build build/tsan -j$(JOBS) --target zephol-sidecar foundation_commit_helper $(TSAN_TESTS)
+	cd build/tsan && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+	  ctest --output-on-failure -j$(JOBS) -R '^($(shell echo $(TSAN_TESTS) | tr ' ' '|'))$$'
 
 install: build
 	cmake --install $(BUILD_DIR)

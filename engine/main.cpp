@@ -17,6 +17,7 @@ int run_bridge_mode() {
   zephol::Registry registry;
   zephol::register_all_methods(registry);
   std::ios::sync_with_stdio(false);
+  std::cin.tie(nullptr);  // run_bridge unties it too; never flush responses from the reader
   zephol::log_line("ZEPHOL sidecar started (bridge mode)");
   zephol::run_bridge(registry, std::cin, std::cout);
   return 0;

@@ -98,6 +98,10 @@ void handle_request(const Registry& registry, const ojson& request, Output& outp
 }  // namespace
 
 void run_bridge(const Registry& registry, std::istream& in, std::ostream& out) {
+  // A tied input stream flushes its output stream before every read, from this thread and
+  // outside the output lock, while workers write responses: untie it (std::cin is tied to
+  // std::cout by default).
+  in.tie(nullptr);
   Output output(out);
   WorkerPool pool(kBridgeWorkers);
   std::string line;

@@ -219,6 +219,9 @@ class Server {
 }  // namespace
 
 int serve(const ServerConfig& config, std::istream& in, std::ostream& out) {
+  // Reads must never flush `out` behind the output lock's back (std::cin is tied to
+  // std::cout by default).
+  in.tie(nullptr);
   Server server(config, out);
   std::string line;
   while (std::getline(in, line)) {

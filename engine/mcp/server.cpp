@@ -10,6 +10,7 @@ namespace zephol {
 
 int run_mcp_server() {
   std::ios::sync_with_stdio(false);
+  std::cin.tie(nullptr);  // serve unties it too; never flush answers from the reader
   mcp::ServerConfig config;
   config.name = "zephol-engine";
   config.version = "0.3.0";
