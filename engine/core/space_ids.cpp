@@ -80,6 +80,16 @@ std::string space_id_of_dir(const std::filesystem::path& dir) {
   return dir_name;
 }
 
+std::string canonical_space_id(const std::string& space_id) {
+  std::filesystem::path dir;
+  try {
+    dir = space_dir(space_id);
+  } catch (const std::exception&) {
+    return space_id;
+  }
+  return holds_space(dir) ? space_id_of_dir(dir) : space_id;
+}
+
 bool holds_space(const std::filesystem::path& dir) {
   std::error_code ec;
   return std::filesystem::exists(dir / ".git", ec);

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "bridge/params.h"
 #include "handlers/all_methods.h"
 #include "sync/remote_error.h"
 #include "util/error.h"
@@ -14,28 +15,11 @@ Session::Session() { register_all_methods(methods_); }
 std::string norm(const std::string& name) { return replace_all(lower_unicode(name), " ", "_"); }
 
 long long int_arg(const ojson& args, const char* key, long long fallback) {
-  auto it = args.find(key);
-  if (it == args.end() || it->is_null()) return fallback;
-  if (it->is_number_integer()) return it->get<long long>();
-  if (it->is_number_float()) return static_cast<long long>(it->get<double>());
-  if (it->is_boolean()) return it->get<bool>() ? 1 : 0;
-  if (it->is_string()) {
-    std::string s = trim(it->get<std::string>());
-    try {
-      size_t used = 0;
-      long long v = std::stoll(s, &used);
-      if (used == s.size()) return v;
-    } catch (const std::exception&) {
-    }
-    throw std::invalid_argument("invalid literal for int() with base 10: '" + s + "'");
-  }
-  throw std::invalid_argument(std::string("'") + key + "' must be an integer");
+  return param_int_or(args, key, fallback);
 }
 
 std::string text_arg(const ojson& args, const char* key, const std::string& fallback) {
-  auto it = args.find(key);
-  if (it == args.end() || it->is_null()) return fallback;
-  return it->is_string() ? it->get<std::string>() : dump_compact(*it);
+  return param_string_or(args, key, fallback);
 }
 
 std::string failure_kind(const std::exception& e) {

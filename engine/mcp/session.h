@@ -28,8 +28,10 @@ class Session {
 // Lower-cases and turns every space into "_"; nothing else changes.
 std::string norm(const std::string& name);
 
-// The integer value of an argument (a number, or a text holding one); `fallback` when
-// absent or null. Throws std::invalid_argument for anything else.
+// Arguments are read like bridge parameters (bridge/params.h): a value of the wrong JSON
+// type fails naming the argument ("'k' must be a number, not text"), never turned into
+// another value.
+// The integer value of a number argument; `fallback` when absent or null.
 long long int_arg(const ojson& args, const char* key, long long fallback);
 // A text argument; `fallback` when absent or null.
 std::string text_arg(const ojson& args, const char* key, const std::string& fallback = "");

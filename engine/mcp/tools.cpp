@@ -7,6 +7,7 @@
 
 #include "core/config.h"
 #include "core/paths.h"
+#include "core/space_ids.h"
 #include "mcp/agent_commit.h"
 #include "mcp/read_tools.h"
 #include "mcp/session.h"
@@ -22,13 +23,37 @@ Session& session() {
   return s;
 }
 
-std::vector<std::string> local_space_ids() {
-  std::vector<std::string> ids;
+// A local space: its id (the engine's one resolver, space_id_of_dir: the manifest's id,
+// as the desktop shows it) and its directory name (the safe id).
+struct LocalSpace {
+  std::string id;
+  std::string dir_name;
+};
+
+std::vector<LocalSpace> local_spaces() {
+  std::vector<LocalSpace> spaces;
   std::error_code ec;
-  for (const auto& e : std::filesystem::directory_iterator(paths().repos_base, ec))
-    if (e.is_directory(ec)) ids.push_back(e.path().filename().string());
-  std::sort(ids.begin(), ids.end());
-  return ids;
+  for (const auto& e : std::filesystem::directory_iterator(paths().repos_base, ec)) {
+    if (!e.is_directory(ec) || !holds_space(e.path())) continue;
+    std::string dir_name = e.path().filename().string();
+    std::string id;
+    try {
+      id = space_id_of_dir(e.path());
+    } catch (const std::exception&) {
+      id = dir_name;  // an unreadable manifest: the directory still names the space
+    }
+    spaces.push_back({id, dir_name});
+  }
+  std::sort(spaces.begin(), spaces.end(),
+            [](const LocalSpace& a, const LocalSpace& b) { return a.id < b.id; });
+  return spaces;
+}
+
+// True when both ids name the same space directory ("ann/me" and "ann_me" do).
+bool same_space(const std::string& a, const std::string& b) {
+  if (a == b) return true;
+  if (trim(a).empty() || trim(b).empty()) return false;
+  return safe_id(a) == safe_id(b);
 }
 
 bool is_soul(const std::string& id) { return id.rfind("soul-", 0) == 0; }
@@ -51,14 +76,16 @@ std::string whoami() {
 }
 
 std::string spaces() {
-  auto ids = local_space_ids();
-  if (ids.empty()) return "No local Spaces yet.";
+  auto spaces = local_spaces();
+  if (spaces.empty()) return "No local Spaces yet.";
   std::string active = get_active_space();
   std::vector<std::string> lines = {"Local Spaces:"};
-  for (const auto& id : ids) {
+  for (const auto& space : spaces) {
+    const std::string& id = space.id;
     std::vector<std::string> marks;
-    if (id == active) marks.push_back("active in app");
-    if (session().checked_out() && *session().checked_out() == id) marks.push_back("checked out");
+    if (same_space(id, active)) marks.push_back("active in app");
+    if (session().checked_out() && same_space(*session().checked_out(), id))
+      marks.push_back("checked out");
     if (is_soul(id)) marks.push_back("◈ soul");
     lines.push_back("  " + id + (marks.empty() ? "" : "  (" + join(marks, ", ") + ")"));
   }
@@ -68,11 +95,21 @@ std::string spaces() {
 }
 
 std::string checkout(const ojson& args) {
-  std::string target = trim(text_arg(args, "space"));
-  auto ids = local_space_ids();
-  if (std::find(ids.begin(), ids.end(), target) == ids.end())
-    return "[ERROR] no Space named '" + target + "'. Available: " +
+  const std::string asked = trim(text_arg(args, "space"));
+  auto spaces = local_spaces();
+  // Either form names a space: its id ("ann/me") or its directory ("ann_me").
+  auto it = std::find_if(spaces.begin(), spaces.end(),
+                         [&](const LocalSpace& s) { return s.id == asked; });
+  if (it == spaces.end())
+    it = std::find_if(spaces.begin(), spaces.end(),
+                      [&](const LocalSpace& s) { return s.dir_name == asked; });
+  if (asked.empty() || it == spaces.end()) {
+    std::vector<std::string> ids;
+    for (const auto& s : spaces) ids.push_back(s.id);
+    return "[ERROR] no Space named '" + asked + "'. Available: " +
            (ids.empty() ? "(none)" : join(ids, ", "));
+  }
+  const std::string target = it->id;
   session().check_out(target);
   std::string flavour =
       is_soul(target) ? "soul mounted — you are now thinking with this mind's memory" : "checked out";
@@ -124,6 +161,8 @@ std::string call_tool(ToolCall& call) {
     if (space_id.empty() && session().checked_out()) space_id = *session().checked_out();
     if (space_id.empty()) space_id = get_active_space();
     if (space_id.empty()) return "[ERROR] No active Space. Create one in the ZEPHOL app first.";
+    // One id per space whichever form named it, as the desktop and the bridge use it.
+    space_id = canonical_space_id(space_id);
 
     if (reports_progress(call.name)) call.progress(0.5, 1.0, "◈ Recalling your context…");
     if (is_read_tool(call.name)) return run_read_tool(call.name, args, space_id, session());

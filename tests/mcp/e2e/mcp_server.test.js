@@ -89,12 +89,18 @@ test("without an active space the tools say so", async () => {
   }
 });
 
-test("spaces and checkout switch this session only", async () => {
-  assert.match(await call(client, "spaces"), /^Local Spaces:\n  team_notes/);
-  assert.match(await call(client, "checkout", { space: "ghost" }), /^\[ERROR\] no Space named 'ghost'\. Available: team_notes/);
+test("spaces and checkout switch this session only, by the id the app shows", async () => {
+  await bridge(ctx.env, [{ method: "config.set_active_space", params: { space_id: "team/notes" } }]);
+  // The id is the manifest's (as in the app), and the marks follow it although it holds "/".
+  assert.match(await call(client, "spaces"), /^Local Spaces:\n  team\/notes  \(active in app\)\n/);
+  assert.match(await call(client, "checkout", { space: "ghost" }), /^\[ERROR\] no Space named 'ghost'\. Available: team\/notes/);
+  // Either form checks the space out; the session then names it by its id.
   const out = await call(client, "checkout", { space: "team_notes" });
-  assert.match(out, /^\[checked out\] ◈ team_notes/);
-  assert.match(await call(client, "whoami"), /checked out \(this session\): team_notes/);
+  assert.match(out, /^\[checked out\] ◈ team\/notes/);
+  assert.match(await call(client, "whoami"), /checked out \(this session\): team\/notes/);
+  assert.match(await call(client, "checkout", { space: "team/notes" }), /^\[checked out\] ◈ team\/notes/);
+  assert.match(await call(client, "spaces"), /^  team\/notes  \(active in app, checked out\)$/m);
+  assert.match(await call(client, "status", { space_id: "team_notes" }), /"space_id":"team\/notes"/);
 });
 
 test("commit gates: orphan, naming, duplicate; then a commit is seen by recall and graph.data", async () => {
@@ -111,14 +117,14 @@ test("commit gates: orphan, naming, duplicate; then a commit is seen by recall a
   const dup = await call(client, "commit", { ...space, entity: "Use SQLit", type: "tool", body: "db" });
   assert.match(dup, /^\[GATED:possible_duplicate\] 'Use SQLit' looks like an existing entity: Use SQLite/);
 
-  const queued = await bridge(ctx.env, [{ method: "crystallization.list", params: { space_id: "team_notes" } }]);
+  const queued = await bridge(ctx.env, [{ method: "crystallization.list", params: { space_id: "team/notes" } }]);
   const reasons = queued[1].result.items.map((p) => p.reason_gated).sort();
   assert.deepEqual(reasons, ["needs_parent", "needs_user_naming", "possible_duplicate"]);
 
   const ok = await call(client, "commit", {
     ...space, entity: "Bob Stone", type: "person", fields: { role: "advisor" }, body: "Advises on storage.",
   });
-  assert.match(ok, /^\[committed\] [0-9a-f]{8} · space: team_notes\n  ◈ Bob Stone \(person\) · 1 field · 0 edges/);
+  assert.match(ok, /^\[committed\] [0-9a-f]{8} · space: team\/notes\n  ◈ Bob Stone \(person\) · 1 field · 0 edges/);
 
   const grown = await call(client, "commit", {
     ...space, entity: "Index with FTS5", type: "decision", parents: [{ role: "closes", target: "Which index" }],
