@@ -51,13 +51,21 @@ std::unique_ptr<EmbeddingModel> EmbeddingModel::load(const std::string& model_na
   if (!source)
     throw Error("unknown dense model '" + model_name + "' (known: " + kDefaultModel + ", " +
                 kMaxRecallModel + ")");
+  return load_model_from_source(*source, progress);
+}
+
+std::unique_ptr<EmbeddingModel> load_model_from_source(const ModelSource& source,
+                                                       const ProgressFn& given_progress) {
+  const ProgressFn progress =
+      given_progress ? given_progress : [](const std::string& line) { log_line(line); };
+  const std::string& model_name = source.repo;
   const bool offline = std::getenv("ZEPHOL_MODEL_DIR") && *std::getenv("ZEPHOL_MODEL_DIR");
-  const auto folder = model_folder(*source);
-  fetch_model_files(*source, folder, offline ? std::string() : model_hub_url(), progress);
+  const auto folder = model_folder(source);
+  fetch_model_files(source, folder, offline ? std::string() : model_hub_url(), progress);
   progress("loading model " + model_name);
-  if (offline) return load_from_dir(folder, model_name, source->options);
+  if (offline) return EmbeddingModel::load_from_dir(folder, model_name, source.options);
   try {
-    return load_from_dir(folder, model_name, source->options);
+    return EmbeddingModel::load_from_dir(folder, model_name, source.options);
   } catch (const Error& e) {
     // Files in the cache were checked when they arrived; a failure now means they were
     // damaged since. Say how to get a fresh copy.

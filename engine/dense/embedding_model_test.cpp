@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "dense/testdata/tiny_models.h"
+#include "dense/transformer.h"
 #include "util/error.h"
 #include "util/fs.h"
 #include "util/json.h"
@@ -151,6 +152,48 @@ TEST_F(TinyModels, BrokenModelFilesGiveClearErrors) {
       EXPECT_NE(msg.find(c.message), std::string::npos) << c.name << ": " << msg;
     }
   }
+}
+
+// The standard model (paraphrase-multilingual-MiniLM-L12-v2) is a BERT model with an
+// XLM-R tokenizer: its config names the XLM-R tokenizer class but model_type "bert" and
+// pad_token_id 0, so it must run through the BERT path with plain position ids 0, 1, ...
+// (not XLM-R's positions after the padding id).
+TEST_F(TinyModels, MiniLmConfigRunsTheBertPathWithPlainPositionIds) {
+  const json minilm_keys = {{"architectures", {"BertModel"}},
+                            {"tokenizer_class", "XLMRobertaTokenizer"},
+                            {"position_embedding_type", "absolute"},
+                            {"attention_probs_dropout_prob", 0.1},
+                            {"hidden_dropout_prob", 0.1},
+                            {"initializer_range", 0.02},
+                            {"gradient_checkpointing", false},
+                            {"use_cache", true},
+                            {"transformers_version", "4.7.0"},
+                            {"model_type", "bert"},
+                            {"pad_token_id", 0}};
+  // The real config's sizes.
+  json full = minilm_keys;
+  full.update({{"hidden_act", "gelu"}, {"hidden_size", 384}, {"intermediate_size", 1536},
+               {"layer_norm_eps", 1e-12}, {"max_position_embeddings", 512},
+               {"num_attention_heads", 12}, {"num_hidden_layers", 12}, {"type_vocab_size", 2},
+               {"vocab_size", 250037}});
+  TransformerConfig c = TransformerConfig::from_json(full);
+  EXPECT_EQ(c.model_type, "bert");
+  EXPECT_EQ(c.position_offset(), 0);
+  EXPECT_EQ(c.max_tokens(), 512);
+
+  // A small model with the same keys gives the reference forward pass's vectors, which
+  // count positions from 0.
+  testing::TempDir tmp;
+  const auto d = copy_of("bert", tmp.path() / "minilm");
+  json config = json::parse(*read_file(d / "config.json"));
+  config.update(minilm_keys);
+  write_file_atomic(d / "config.json", config.dump(2));
+  auto model = EmbeddingModel::load_from_dir(d, kDefaultModel, {});
+  const json& exp = (*expected_)["bert"]["passage"];
+  const auto vectors = model->encode(texts());
+  for (size_t i = 0; i < texts().size(); ++i)
+    expect_close(vectors[i], exp["vectors"][i].get<std::vector<double>>(), 1e-4,
+                 "MiniLM layout text #" + std::to_string(i));
 }
 
 // With ZEPHOL_MODEL_DIR a known model name loads from that folder (nested by repository

@@ -29,14 +29,16 @@ const std::vector<ModelSource>& known_sources() {
        {"config.json", "sentencepiece.bpe.model", "model.safetensors"},
        {"sentence_bert_config.json"},
        {"", "", false, 0},
-       {{"model.safetensors", "eaa086f0ffee582aeb45b36e34cdd1fe2d6de2bef61f8a559a1bbc9bd955917b"}}},
+       {{"model.safetensors", {"eaa086f0ffee582aeb45b36e34cdd1fe2d6de2bef61f8a559a1bbc9bd955917b"}}}},
       // The e5 models are trained with these prefixes and compared after normalising.
       {kMaxRecallModel,
        "3d7cfbdacd47fdda877c5cd8a79fbcc4f2a574f3",
        {"config.json", "sentencepiece.bpe.model", "model.safetensors"},
        {"sentence_bert_config.json"},
        {"query: ", "passage: ", true, 0},
-       {}},
+       // As public listings of this revision give it.
+       {{"model.safetensors",
+         {"020afdebf2762b29fcaf286629a96c3b3b65af241f6a08226b1cfee60a21def6", 2'239'611'368}}}},
   };
   return sources;
 }
@@ -352,11 +354,16 @@ void fetch_model_files(const ModelSource& source, const std::filesystem::path& f
     if (!remote.count(name))
       throw Error("the model hub's revision " + source.revision + " of " + source.repo +
                   " has no file " + name);
-  for (const auto& [name, sha] : source.pinned_sha256) {
+  for (const auto& [name, pin] : source.pinned) {
     auto it = remote.find(name);
-    if (it != remote.end() && it->second.sha256 != sha)
+    if (it == remote.end()) continue;
+    if (it->second.sha256 != pin.sha256)
       throw Error("the model hub lists " + source.repo + "/" + name +
                   " with another checksum than the pinned one; refusing to download it");
+    if (pin.size >= 0 && it->second.size != pin.size)
+      throw Error("the model hub lists " + source.repo + "/" + name + " with " +
+                  std::to_string(it->second.size) + " bytes instead of the pinned " +
+                  std::to_string(pin.size) + "; refusing to download it");
   }
   // Optional files first: once the required ones are all present nothing is fetched again.
   for (const auto& name : missing(source.optional_files)) {

@@ -13,8 +13,10 @@
 // the model's cache folder).
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,18 +24,30 @@
 
 namespace zephol::dense {
 
+// A file's content known in advance: the hub's listing must give exactly these.
+struct PinnedFile {
+  std::string sha256;  // hex
+  int64_t size = -1;   // bytes; -1 when not pinned
+};
+
 struct ModelSource {
   std::string repo;      // e.g. "intfloat/multilingual-e5-large"
   std::string revision;  // pinned commit id
   std::vector<std::string> required_files;
   std::vector<std::string> optional_files;  // fetched when the revision has them
   EncodingOptions options;
-  // SHA-256 digests known in advance (file -> hex); a hub listing that disagrees is refused.
-  std::map<std::string, std::string> pinned_sha256;
+  // Digests (and sizes) known in advance; a hub listing that disagrees is refused before
+  // anything is fetched.
+  std::map<std::string, PinnedFile> pinned;
 };
 
 // The known models; nullptr for any other name.
 const ModelSource* find_model_source(const std::string& model_name);
+
+// What EmbeddingModel::load does for a known model's source: finds or fetches its files
+// and loads them.
+std::unique_ptr<EmbeddingModel> load_model_from_source(const ModelSource& source,
+                                                       const ProgressFn& progress);
 
 // The folder that holds (or will hold) a model's files, honouring ZEPHOL_MODEL_DIR: with
 // it, "<dir>/<repo>" when that holds config.json, else "<dir>" itself.

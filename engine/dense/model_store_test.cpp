@@ -89,6 +89,12 @@ class FakeHub {
   void set_revision(const std::string& r) { std::lock_guard<std::mutex> l(mu_); revision_ = r; }
   void cut_next(const std::string& name) { std::lock_guard<std::mutex> l(mu_); cut_ = name; }
   void tamper(const std::string& name) { std::lock_guard<std::mutex> l(mu_); tamper_ = name; }
+  // Lists a file with this digest and size, whatever it holds.
+  void relist(const std::string& name, const std::string& sha256, int64_t size) {
+    std::lock_guard<std::mutex> l(mu_);
+    for (auto& item : listing_)
+      if (item["path"] == name) item["lfs"] = {{"oid", sha256}, {"size", size}};
+  }
   void drop_from_listing(const std::string& name) {
     std::lock_guard<std::mutex> l(mu_);
     json kept = json::array();
@@ -126,8 +132,13 @@ class ModelDownload : public TinyModels {
   stdfs::path folder() const {
     return cache_.path() / "zephol" / "models" / kMaxRecallModel / find_model_source(kMaxRecallModel)->revision;
   }
+  // Loads a known model through the hub, the tiny model standing in for its files: the
+  // pins of the real weights are left out for the model the hub serves here (the tests
+  // of the pins load by name, pins included).
   std::unique_ptr<EmbeddingModel> load(const char* name = kMaxRecallModel) {
-    return EmbeddingModel::load(name, [this](const std::string& line) { progress_.push_back(line); });
+    ModelSource source = *find_model_source(name);
+    if (std::string(name) == kMaxRecallModel) source.pinned.clear();
+    return load_model_from_source(source, [this](const std::string& line) { progress_.push_back(line); });
   }
   std::string load_error(const char* name = kMaxRecallModel) {
     try {
@@ -200,6 +211,31 @@ TEST_F(ModelDownload, HubFailuresGiveClearErrors) {
 
   ::setenv("ZEPHOL_MODEL_HUB_URL", "http://127.0.0.1:9", 1);  // nothing listens on the discard port
   EXPECT_NE(load_error().find("cannot reach the model hub"), std::string::npos) << load_error();
+  EXPECT_FALSE(stdfs::exists(folder() / "model.safetensors"));
+}
+
+// The max model's weights are pinned by digest and size: a listing that differs in either
+// is refused before anything is fetched; one that matches both goes on to the download,
+// whose bytes are then checked against the listing.
+TEST_F(ModelDownload, MaxModelWeightsArePinnedByDigestAndSize) {
+  const PinnedFile pin = find_model_source(kMaxRecallModel)->pinned.at("model.safetensors");
+  EXPECT_EQ(pin.sha256, "020afdebf2762b29fcaf286629a96c3b3b65af241f6a08226b1cfee60a21def6");
+  EXPECT_EQ(pin.size, 2'239'611'368);
+  auto by_name = [&] {
+    try {
+      EmbeddingModel::load(kMaxRecallModel, [](const std::string&) {});
+    } catch (const Error& e) {
+      return std::string(e.what());
+    }
+    return std::string("(loaded)");
+  };
+  EXPECT_NE(by_name().find("another checksum than the pinned one"), std::string::npos) << by_name();
+  hub_->relist("model.safetensors", pin.sha256, 1000);
+  EXPECT_NE(by_name().find("with 1000 bytes instead of the pinned 2239611368"), std::string::npos) << by_name();
+  hub_->relist("model.safetensors", pin.sha256, pin.size);
+  const std::string fetched = by_name();
+  EXPECT_EQ(fetched.find("pinned"), std::string::npos) << fetched;
+  EXPECT_NE(fetched.find("model.safetensors"), std::string::npos) << fetched;
   EXPECT_FALSE(stdfs::exists(folder() / "model.safetensors"));
 }
 

@@ -1,14 +1,15 @@
 // The history and reasoning methods: how a space's memory came to be. graph.history and
 // graph.field_history read the newest 800 commits and parse only the bodies that can name
 // the entity; graph.worldline places the reasoning graph's thoughts on a time line by the
-// commit that first wrote each; graph.search and graph.decision_chain come from the legacy
-// rule context. Nothing is cached between calls.
+// commit that first wrote each, over the space's live retriever (retrieval_cache.h);
+// graph.search and graph.decision_chain come from the legacy rule context.
 #include <algorithm>
 #include <memory>
 #include <unordered_set>
 
 #include "bridge/params.h"
 #include "bridge/registry.h"
+#include "handlers/retrieval_cache.h"
 #include "handlers/space_context.h"
 #include "index/graph_index.h"
 #include "legacy/context_rules.h"
@@ -19,11 +20,6 @@
 #include "zmd/parser.h"
 
 namespace zephol {
-
-// The desktop's live retriever of a space (the per-space cache of the retrieval methods),
-// when that group is linked in. Declared weak: without it the worldline builds a retriever
-// of its own from the space's head documents.
-__attribute__((weak)) std::shared_ptr<const Retriever> live_retriever(const ojson& params);
 
 namespace {
 
@@ -58,20 +54,10 @@ ojson graph_field_history(const ojson& params) {
   return legacy::field_history_json(id, legacy::field_history(log, id));
 }
 
-// An in-memory retriever over the head documents in layer order (non-empty texts parsed
-// and merged, as the retrieval service builds one), for when no live one is available.
-std::shared_ptr<const Retriever> own_retriever(const MemoryRepository& repo) {
-  std::vector<ZMDDocument> docs;
-  for (const std::string& text : ordered_head_texts(repo))
-    if (!text.empty()) docs.push_back(parse_zmd(text));
-  ZMDDocument merged = merge_documents(std::move(docs));
-  return std::make_shared<const Retriever>(std::make_shared<const GraphIndex>(std::move(merged)));
-}
-
 ojson graph_worldline(const ojson& params) {
   MemoryRepository repo = open_space(params);
-  std::shared_ptr<const Retriever> retriever = live_retriever ? live_retriever(params) : nullptr;
-  if (!retriever) retriever = own_retriever(repo);
+  // The space's live retriever: the graph the other reasoning views show, cached per head.
+  std::shared_ptr<const Retriever> retriever = live_retriever(repo.space_id());
   ojson graph = retriever->reasoning_dag().to_dict();
   std::unordered_set<std::string> moves = legacy::worldline_moves(graph);
   legacy::EntityCommitIndex index =

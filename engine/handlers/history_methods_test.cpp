@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "core/config.h"
+#include "core/paths.h"
 #include "handlers/methods_test_fixture.h"
+#include "handlers/retrieval_cache.h"
 #include "legacy/test_space.h"
 #include "util/error.h"
 #include "util/process.h"
@@ -9,6 +13,7 @@
 namespace zephol {
 namespace {
 
+namespace fs = std::filesystem;
 using legacy::testing::commit_at;
 using testing::data_env;
 using testing::git;
@@ -103,6 +108,22 @@ TEST_F(HistoryMethodsTest, WorldlineOrdersThoughtsByFirstCommitAndKeepsEdgesBetw
   ojson empty = call("graph.worldline", {{"space_id", "plain"}});
   EXPECT_TRUE(empty["nodes"].empty());
   EXPECT_TRUE(empty["edges"].empty());
+}
+
+// The worldline reads the space's live retriever (the cache the other reasoning views
+// share, backed by the space's index file) instead of parsing the space on its own.
+TEST_F(HistoryMethodsTest, WorldlineUsesTheLiveRetrieverOfTheSpace) {
+  build_space();
+  clear_live_retrievers();
+  const fs::path index = index_file_for("team/memory");
+  ASSERT_FALSE(fs::exists(index));
+  ojson w = call("graph.worldline");
+  EXPECT_EQ(w["meta"]["nodes"], 3);
+  EXPECT_TRUE(fs::exists(index)) << "the worldline built no live retriever";
+  // The cached retriever is the one the worldline read: a later call reuses it.
+  std::shared_ptr<Retriever> live = live_retriever("team/memory");
+  EXPECT_EQ(live, live_retriever("team/memory"));
+  EXPECT_EQ(call("graph.worldline")["nodes"], w["nodes"]);
 }
 
 TEST_F(HistoryMethodsTest, SearchAndDecisionChainComeFromTheRuleContext) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <string>
 
@@ -15,6 +16,13 @@ namespace zephol::testing {
 
 class MethodsTest : public ::testing::Test {
  protected:
+  static void SetUpTestSuite() {
+    // Methods that use the live retriever start loading the dense model: give them an
+    // empty model folder and an unreachable hub, so search stays lexical and offline.
+    static TempDir models;
+    setenv("ZEPHOL_MODEL_DIR", models.path().c_str(), 1);
+    setenv("ZEPHOL_MODEL_HUB_URL", "http://127.0.0.1:9", 1);
+  }
   void SetUp() override {
     data_env->forget_spaces();
     data_env->forget_settings();

@@ -75,6 +75,9 @@ class HttpHostTest : public ::testing::Test {
 TEST_F(HttpHostTest, RefusesRequestsWithoutTheTokenOrFromElsewhere) {
   const std::string port = std::to_string(host_.port());
   const std::string body = R"({"method":"x"})";
+  // One character changed to a different one: never the right token, whatever it is.
+  std::string wrong_token = host_.token();
+  wrong_token[0] = wrong_token[0] == '0' ? '1' : '0';
   struct Case {
     const char* what;
     std::string method;
@@ -83,7 +86,7 @@ TEST_F(HttpHostTest, RefusesRequestsWithoutTheTokenOrFromElsewhere) {
     int status;
   } cases[] = {
       {"no token", "POST", "/ipc/call_sidecar", {}, 401},
-      {"wrong token", "POST", "/ipc/call_sidecar", {{"X-Zephol-Token", "0" + host_.token().substr(1)}}, 401},
+      {"wrong token", "POST", "/ipc/call_sidecar", {{"X-Zephol-Token", wrong_token}}, 401},
       {"token only in the address", "POST", "/ipc/call_sidecar?token=" + host_.token(), {}, 401},
       {"foreign host", "POST", "/ipc/call_sidecar", {{"X-Zephol-Token", host_.token()}, {"Host", "attacker.example:" + port}}, 403},
       {"host without port", "POST", "/ipc/call_sidecar", {{"X-Zephol-Token", host_.token()}, {"Host", "127.0.0.1"}}, 403},
