@@ -18,6 +18,7 @@ import {
   asksFederated,
   federatedRows,
   localRows,
+  safeSpaceId,
   spaceRows,
   type LocalHit,
 } from "./palette";
@@ -88,7 +89,14 @@ export function SearchPalette() {
     } else if (row.kind === "local") {
       nav.go(`/entity?id=${encodeURIComponent(row.hit.id)}&from=search`);
     } else {
-      if (row.hit.space_id !== active) await app.switchSpace(row.hit.space_id);
+      let target = row.hit.space_id;
+      // A space made since the list was read is known here only by its folder name.
+      if (!app.spaces.some((s) => s.space_id === target)) {
+        const list = await engine.listSpaces().catch(() => []);
+        target = list.find((s) => safeSpaceId(s.space_id) === target)?.space_id ?? target;
+        void app.refreshSpaces();
+      }
+      if (target !== active) await app.switchSpace(target);
       nav.go(`/entity?id=${encodeURIComponent(row.hit.id)}&from=search`);
     }
   }
