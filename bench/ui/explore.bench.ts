@@ -1,0 +1,270 @@
+// The whole-space views on large spaces: Map first display (graph read, silent pre-run,
+// first drawing) and frame times while dragging a node at 500 and 2,000 nodes; Registry
+// first display and scrolling at 10,000 entities; the palette's answer across spaces.
+import type { Page } from "playwright-core";
+import { afterAll, it } from "vitest";
+import { AppPage } from "../../ui/e2e/appPage";
+import {
+  launchBrowser,
+  missingBinaries,
+  newPage,
+  startApp,
+  type RunningApp,
+} from "../../ui/e2e/harness";
+import { bootstrap, engineOf } from "../../ui/e2e/seed";
+import type { EngineClient } from "../../ui/src/engine/client";
+
+const RUNS = 3;
+let running: RunningApp | null = null;
+afterAll(async () => {
+  await running?.stop();
+});
+
+const median = (xs: number[]) =>
+  [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+const f = (x: number) => x.toFixed(0).padStart(7);
+
+const TYPES = ["person", "tool", "project", "resource", "event"];
+// The shell takes request bodies up to 64 KB.
+const CHUNK = 250;
+
+/** Entities 0…n−1 of a space, each linked to the next and to one further away. */
+async function seedSpace(
+  engine: EngineClient,
+  space: string,
+  n: number,
+): Promise<void> {
+  for (let from = 0; from < n; from += CHUNK) {
+    const out: string[] = [];
+    for (let i = from; i < Math.min(n, from + CHUNK); i++) {
+      out.push(
+        `[[Node ${i}]]\n>>type: ${TYPES[i % TYPES.length]}\n>>note: topic${i % 97}`,
+      );
+      if (i + 1 < n) out.push(`[[Node ${i}]] →(works_with) [[Node ${i + 1}]]`);
+      out.push(`[[Node ${i}]] →(uses) [[Node ${(i * 7 + 3) % n}]]`);
+    }
+    await engine.commit({
+      space_id: space,
+      subject: `Seed ${from / CHUNK + 1}`,
+      headers: { "ZCP-Type": "progress_update" },
+      body: `${out.join("\n\n")}\n`,
+    });
+  }
+}
+
+/** Presses a key in the page and measures, inside it, until `ready()` holds. */
+async function timeTo(page: Page, key: string, ready: string): Promise<number> {
+  return page.evaluate(
+    ([k, test]) =>
+      new Promise<number>((resolve) => {
+        const check = new Function(`return (${test})`) as () => boolean;
+        const t0 = performance.now();
+        const poll = () =>
+          check()
+            ? resolve(performance.now() - t0)
+            : requestAnimationFrame(poll);
+        window.dispatchEvent(new KeyboardEvent("keydown", { key: k }));
+        requestAnimationFrame(poll);
+      }),
+    [key, ready] as const,
+  );
+}
+
+/** Counts animation frames while `action` runs: frames per second and the longest frame. */
+async function frames(
+  page: Page,
+  action: () => Promise<void>,
+): Promise<{ fps: number; worst: number }> {
+  await page.evaluate(() => {
+    const w = window as unknown as { __frames: number[]; __stop: boolean };
+    w.__frames = [];
+    w.__stop = false;
+    const tick = (t: number) => {
+      w.__frames.push(t);
+      if (!w.__stop) requestAnimationFrame(tick);
+    };
+    requestAnimationFrame(tick);
+  });
+  await action();
+  const times = await page.evaluate(() => {
+    const w = window as unknown as { __frames: number[]; __stop: boolean };
+    w.__stop = true;
+    return w.__frames;
+  });
+  let worst = 0;
+  for (let i = 1; i < times.length; i++)
+    worst = Math.max(worst, times[i] - times[i - 1]);
+  const span = times[times.length - 1] - times[0];
+  return { fps: ((times.length - 1) * 1000) / span, worst };
+}
+
+async function goHome(page: Page) {
+  await page.evaluate(() =>
+    window.dispatchEvent(new KeyboardEvent("keydown", { key: "d" })),
+  );
+  await page.getByTestId("screen-today").waitFor();
+}
+
+async function useSpace(
+  page: Page,
+  app: AppPage,
+  origin: string,
+  engine: EngineClient,
+  space: string,
+) {
+  await engine.setActiveSpace(space);
+  await page.goto(`${origin}/today`);
+  await app.waitForApp();
+}
+
+async function mapRow(page: Page, n: number): Promise<string> {
+  const firsts: number[] = [];
+  for (let r = 0; r < RUNS; r++) {
+    await goHome(page);
+    await page.evaluate(() => localStorage.clear());
+    firsts.push(
+      await timeTo(
+        page,
+        "g",
+        `document.querySelectorAll("[data-testid=map-node-list] button").length === ${n}`,
+      ),
+    );
+  }
+  // Drag the first node in a circle for about a second.
+  const p = await page.$eval("[data-testid=map-node-list] button", (el) => ({
+    x: Number(el.getAttribute("data-x")),
+    y: Number(el.getAttribute("data-y")),
+  }));
+  const box = (await page.getByTestId("map-canvas").boundingBox())!;
+  const [tx, ty, k] = (
+    (await page.getByTestId("map-canvas").getAttribute("data-transform")) ??
+    "0,0,1"
+  )
+    .split(",")
+    .map(Number);
+  const sx = box.x + tx + k * p.x;
+  const sy = box.y + ty + k * p.y;
+  const drag = await frames(page, async () => {
+    await page.mouse.move(sx, sy);
+    await page.mouse.down();
+    for (let i = 0; i < 60; i++) {
+      const a = (i / 60) * 2 * Math.PI;
+      await page.mouse.move(sx + 80 * Math.cos(a), sy + 80 * Math.sin(a));
+    }
+    await page.mouse.up();
+  });
+  return `| Map, ${String(n).padStart(5)} nodes | ${f(median(firsts))} | ${f(Math.max(...firsts))} | ${drag.fps.toFixed(1).padStart(7)} | ${f(drag.worst)} |`;
+}
+
+it.skipIf(missingBinaries() !== null)(
+  "Map, Registry and palette on large spaces",
+  async () => {
+    running = await startApp("bench");
+    const engine = engineOf(running);
+    const home = await bootstrap(engine);
+    const spaces: Array<[string, number]> = [
+      ["bench/m500", 500],
+      ["bench/m2000", 2000],
+      ["bench/r10000", 10_000],
+    ];
+    const seedStart = performance.now();
+    for (const [id, n] of spaces) {
+      await engine.createSpace(id, id.split("/")[1]);
+      await seedSpace(engine, id, n);
+    }
+    const seeded = (performance.now() - seedStart) / 1000;
+
+    const browser = await launchBrowser();
+    try {
+      const { page } = await newPage(browser);
+      const app = new AppPage(page);
+      await app.open(running.url);
+      await app.waitForApp();
+      const origin = new URL(running.url).origin;
+      const rows: string[] = [];
+
+      for (const [id, n] of spaces.slice(0, 2)) {
+        await useSpace(page, app, origin, engine, id);
+        rows.push(await mapRow(page, n));
+      }
+
+      await useSpace(page, app, origin, engine, "bench/r10000");
+      const regFirst: number[] = [];
+      for (let r = 0; r < RUNS; r++) {
+        await goHome(page);
+        regFirst.push(
+          await timeTo(
+            page,
+            "r",
+            `!!document.querySelector("[data-testid=registry-item]")`,
+          ),
+        );
+      }
+      const scroll = await frames(page, async () => {
+        await page.evaluate(
+          () =>
+            new Promise<void>((resolve) => {
+              const el = document.querySelector<HTMLElement>(
+                "[data-testid=registry-list]",
+              )!;
+              let i = 0;
+              const step = () => {
+                el.scrollTop += 600;
+                if (++i < 120) requestAnimationFrame(step);
+                else resolve();
+              };
+              requestAnimationFrame(step);
+            }),
+        );
+      });
+      rows.push(
+        `| Registry, 10,000 entities | ${f(median(regFirst))} | ${f(Math.max(...regFirst))} | ${scroll.fps.toFixed(1).padStart(7)} | ${f(scroll.worst)} |`,
+      );
+
+      // Palette: from the second character to the hits of every space (includes the 260 ms pause).
+      await useSpace(page, app, origin, engine, home);
+      const answers: number[] = [];
+      for (let r = 0; r < RUNS; r++) {
+        await page.keyboard.press("Control+k");
+        await page.getByTestId("palette-input").fill("N");
+        answers.push(
+          await page.evaluate(
+            () =>
+              new Promise<number>((resolve) => {
+                const input = document.querySelector<HTMLInputElement>(
+                  "[data-testid=palette-input]",
+                )!;
+                const t0 = performance.now();
+                const setter = Object.getOwnPropertyDescriptor(
+                  HTMLInputElement.prototype,
+                  "value",
+                )!.set!;
+                setter.call(input, "No");
+                input.dispatchEvent(new Event("input", { bubbles: true }));
+                const poll = () =>
+                  document.querySelector("[data-testid=palette-federated]")
+                    ? resolve(performance.now() - t0)
+                    : requestAnimationFrame(poll);
+                requestAnimationFrame(poll);
+              }),
+          ),
+        );
+        await page.keyboard.press("Escape");
+      }
+
+      console.log(
+        [
+          "",
+          `explore views (spaces seeded in ${seeded.toFixed(1)} s; ${RUNS} runs, first display median and worst)`,
+          "| view                      | first ms | worst ms | frames/s | longest frame ms |",
+          "|---------------------------|---------:|---------:|---------:|-----------------:|",
+          ...rows,
+          `| palette: "No" across 4 spaces, answer (ms) | ${f(median(answers))} | ${f(Math.max(...answers))} |`,
+          "Map frames/s: dragging a node; Registry frames/s: scrolling 600 px a frame.",
+        ].join("\n"),
+      );
+    } finally {
+      await browser.close();
+    }
+  },
+);
