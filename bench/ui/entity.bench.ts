@@ -16,6 +16,8 @@ import { bootstrap, engineOf } from "../../ui/e2e/seed";
 const ENTITIES = 10_000;
 const HOPS = 15;
 const CAPTURES = 10;
+// The shell takes requests of at most 64 KB: the space is seeded in commits of 200.
+const SEED_BATCH = 200;
 
 let running: RunningApp | null = null;
 afterAll(async () => {
@@ -83,8 +85,16 @@ async function capture(
   await page.getByTestId("add-thought").click();
   await page.getByTestId("capture-title").fill(text);
   return page.evaluate(
-    (wanted) =>
+    () =>
       new Promise<{ commit: number; shown: number }>((resolve) => {
+        // The Thoughts section's count comes from the graph read again after the commit
+        // (the list itself already shows the thought optimistically).
+        const count = () =>
+          Number(
+            document.querySelector('[data-testid="entity-thoughts"] .zp-count')
+              ?.textContent ?? 0,
+          );
+        const before = count();
         let commit = 0;
         const t0 = performance.now();
         window.addEventListener(
@@ -95,13 +105,7 @@ async function capture(
           },
         );
         const observer = new MutationObserver(() => {
-          const lines = document.querySelectorAll(
-            '[data-testid="entity-history"] li',
-          );
-          if (
-            commit &&
-            [...lines].some((l) => l.textContent?.includes(wanted))
-          ) {
+          if (commit && count() > before) {
             observer.disconnect();
             resolve({ commit, shown: performance.now() - t0 });
           }
@@ -115,7 +119,6 @@ async function capture(
           .querySelector<HTMLButtonElement>('[data-testid="capture-save"]')!
           .click();
       }),
-    text,
   );
 }
 
@@ -126,12 +129,12 @@ it.skipIf(missingBinaries() !== null)(
     const engine = engineOf(running);
     const space = await bootstrap(engine);
     const seedStart = performance.now();
-    for (let i = 0; i < ENTITIES; i += 1000) {
+    for (let i = 0; i < ENTITIES; i += SEED_BATCH) {
       await engine.commit({
         space_id: space,
-        subject: `Seed ${i / 1000 + 1}`,
+        subject: `Seed ${i / SEED_BATCH + 1}`,
         headers: { "ZCP-Type": "progress_update" },
-        body: body(i, Math.min(ENTITIES, i + 1000)),
+        body: body(i, Math.min(ENTITIES, i + SEED_BATCH)),
       });
     }
     const seeded = performance.now() - seedStart;
@@ -155,6 +158,11 @@ it.skipIf(missingBinaries() !== null)(
       const titles: number[] = [];
       const fulls: number[] = [];
       for (let i = 1; i <= HOPS; i++) {
+        // The link to follow is on the page before the clock starts.
+        await page
+          .locator(".zp-link-row", { hasText: `Entity ${5000 + i}` })
+          .first()
+          .waitFor({ timeout: 120_000 });
         const r = await hop(page, `Entity ${5000 + i}`);
         titles.push(r.title);
         fulls.push(r.full);
@@ -176,7 +184,7 @@ it.skipIf(missingBinaries() !== null)(
           `| entity page warm: title shown (ms)             | ${ms(median(titles))} | ${ms(Math.max(...titles))} |`,
           `| entity page warm: all five reads shown (ms)    | ${ms(median(fulls))} | ${ms(Math.max(...fulls))} |`,
           `| capture: Save to engine commit done (ms)       | ${ms(median(commits))} | ${ms(Math.max(...commits))} |`,
-          `| capture: Save to page showing the commit (ms)  | ${ms(median(shown))} | ${ms(Math.max(...shown))} |`,
+          `| capture: Save to page showing it from the graph (ms)  | ${ms(median(shown))} | ${ms(Math.max(...shown))} |`,
         ].join("\n"),
       );
     } finally {
