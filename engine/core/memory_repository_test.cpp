@@ -9,6 +9,7 @@
 #include "core/space_ids.h"
 #include "core/test_data_root.h"
 #include "util/error.h"
+#include "util/process.h"
 #include "util/text.h"
 
 namespace zephol {
@@ -410,6 +411,28 @@ TEST_F(MemoryRepositoryTest, ConflictingMergeIsAbortedAndLeavesTheSpaceAsItWas) 
   EXPECT_EQ(*repo.read("draft.md"), "uncommitted");
   EXPECT_EQ(commit_count(repo), before);
   EXPECT_EQ(repo.commit("still writable").size(), 8u);
+}
+
+// What a writer killed mid-commit leaves behind (git's lock files, a temporary file of a
+// document write) is stale once the space's write lock is ours: the next write clears it
+// and goes through, and no temporary file is ever staged.
+TEST_F(MemoryRepositoryTest, NextWriteClearsWhatAKilledWriterLeft) {
+  auto repo = MemoryRepository::create("s", "", "");
+  const std::string branch = repo.current_branch();
+  const fs::path git_dir = repo.dir() / ".git";
+  write_file_atomic(git_dir / "index.lock", "half an index");
+  write_file_atomic(git_dir / "refs" / "heads" / (branch + ".lock"), "0123");
+  write_file_atomic(space_temp_dir(repo.dir()) / "notes.md.tmp.99.0.1", "half a document");
+  EXPECT_NE(run_process({"git", "-C", repo.dir().string(), "commit", "--allow-empty", "-m", "x"}).exit_code, 0)
+      << "git itself refuses while the lock files are there";
+
+  repo.write("notes.md", "whole\n");
+  EXPECT_EQ(repo.commit("after the kill").size(), 8u);
+  EXPECT_FALSE(fs::exists(git_dir / "index.lock"));
+  EXPECT_FALSE(fs::exists(git_dir / "refs" / "heads" / (branch + ".lock")));
+  EXPECT_TRUE(fs::is_empty(space_temp_dir(repo.dir())));
+  EXPECT_EQ(git(repo.dir(), {"ls-files"}), ".zcp/manifest.json\nnotes.md\n");
+  EXPECT_EQ(git(repo.dir(), {"status", "--porcelain", "--untracked-files=all"}), "");
 }
 
 TEST_F(MemoryRepositoryTest, CreateBranchAtRevisionWithoutMovingHead) {
