@@ -198,6 +198,7 @@ describe.skipIf(missing !== null)("explore views in the desktop shell", () => {
     await palette.federated().first().click();
     await page.getByTestId("screen-entity").waitFor();
     await expect.poll(() => new AppPage(page).path()).toBe("/entity?id=zebra_protocol&from=search");
-    await expect.poll(() => page.getByTestId("header-space").innerText()).toContain("lab");
+    // The space made active is the space itself, not its folder name.
+    await expect.poll(() => engine.getActiveSpace()).toBe("e2e/lab");
   });
 });
