@@ -27,8 +27,9 @@ mcp-deps: deps
 	  (cd tests/mcp && npm ci --no-audit --no-fund --loglevel=error) && touch tests/mcp/node_modules/.installed; \
 	fi
 
-# The interface's build output (ui/dist), embedded into desktop-shell by the CMake build.
-ui-build: ui-deps
+# The interface's build output (ui/dist), embedded into desktop-shell by the CMake build. Its type
+# check reads the MCP SDK the end-to-end tests drive the engine with, so that comes first.
+ui-build: ui-deps mcp-deps
 	@if [ -f ui/package.json ]; then cd ui && npm run --silent build; fi
 
 $(BUILD_DIR)/build.ninja:
