@@ -8,6 +8,7 @@ import { customEdges, linkLabelSuggestions } from "../../edit/schema";
 import type { GraphData } from "../../engine/types";
 import { useI18n } from "../../i18n/i18n";
 import { Modal } from "../../widgets/Modal";
+import { DialogFoot } from "./DialogFoot";
 import type { Edit } from "./useEdit";
 
 export function LinkDialog(props: {
@@ -101,25 +102,15 @@ export function LinkDialog(props: {
           </div>
         ) : null}
       </div>
-      <div className="zp-modal-foot">
-        <span className={message ? "zp-error-text" : "zp-muted"} data-testid="link-message">
-          {message ?? (edit.busy ? t("edit.saving") : "")}
-        </span>
-        <div className="zp-modal-buttons">
-          <button type="button" className="zp-btn" onClick={onClose} disabled={edit.busy}>
-            {t("edit.cancel")}
-          </button>
-          <button
-            type="button"
-            className="zp-btn zp-btn-primary"
-            data-testid="link-save"
-            onClick={() => void save()}
-            disabled={edit.busy}
-          >
-            {t("link.save")}
-          </button>
-        </div>
-      </div>
+      <DialogFoot
+        id="link"
+        confirmId="save"
+        confirmLabel={t("link.save")}
+        message={message}
+        busy={edit.busy}
+        onCancel={onClose}
+        onConfirm={() => void save()}
+      />
     </Modal>
   );
 }

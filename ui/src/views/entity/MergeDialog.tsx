@@ -6,6 +6,7 @@ import { entityMerge } from "../../edit/operations";
 import type { GraphData } from "../../engine/types";
 import { useI18n } from "../../i18n/i18n";
 import { Modal } from "../../widgets/Modal";
+import { DialogFoot } from "./DialogFoot";
 import type { Edit } from "./useEdit";
 
 export function MergeDialog(props: {
@@ -68,25 +69,17 @@ export function MergeDialog(props: {
           {list.length === 0 ? <div className="zp-menu-empty">{t("merge.none")}</div> : null}
         </div>
       </div>
-      <div className="zp-modal-foot">
-        <span className={message ? "zp-error-text" : "zp-muted"} data-testid="merge-message">
-          {message ?? (chosen ? t("merge.into", { name: displayName(chosen) }) : t("merge.pick"))}
-        </span>
-        <div className="zp-modal-buttons">
-          <button type="button" className="zp-btn" onClick={props.onClose} disabled={edit.busy}>
-            {t("edit.cancel")}
-          </button>
-          <button
-            type="button"
-            className="zp-btn zp-btn-primary"
-            data-testid="merge-confirm"
-            disabled={!chosen || edit.busy}
-            onClick={() => void merge()}
-          >
-            {t("merge.confirm")}
-          </button>
-        </div>
-      </div>
+      <DialogFoot
+        id="merge"
+        confirmId="confirm"
+        confirmLabel={t("merge.confirm")}
+        message={message}
+        hint={chosen ? t("merge.into", { name: displayName(chosen) }) : t("merge.pick")}
+        busy={edit.busy}
+        confirmDisabled={!chosen}
+        onCancel={props.onClose}
+        onConfirm={() => void merge()}
+      />
     </Modal>
   );
 }

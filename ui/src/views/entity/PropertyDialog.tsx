@@ -7,6 +7,7 @@ import { normaliseFieldName, propertyNameError } from "../../edit/validation";
 import type { VisibilityTier } from "../../edit/types";
 import { useI18n } from "../../i18n/i18n";
 import { Modal } from "../../widgets/Modal";
+import { DialogFoot } from "./DialogFoot";
 import type { Edit } from "./useEdit";
 
 const TIERS: VisibilityTier[] = ["open", "masked", "secret"];
@@ -101,25 +102,15 @@ export function PropertyDialog(props: {
           </>
         ) : null}
       </div>
-      <div className="zp-modal-foot">
-        <span className={message ? "zp-error-text" : "zp-muted"} data-testid="property-message">
-          {message ?? (edit.busy ? t("edit.saving") : "")}
-        </span>
-        <div className="zp-modal-buttons">
-          <button type="button" className="zp-btn" onClick={onClose} disabled={edit.busy}>
-            {t("edit.cancel")}
-          </button>
-          <button
-            type="button"
-            className="zp-btn zp-btn-primary"
-            data-testid="property-save"
-            onClick={() => void save()}
-            disabled={edit.busy}
-          >
-            {t("edit.save")}
-          </button>
-        </div>
-      </div>
+      <DialogFoot
+        id="property"
+        confirmId="save"
+        confirmLabel={t("edit.save")}
+        message={message}
+        busy={edit.busy}
+        onCancel={onClose}
+        onConfirm={() => void save()}
+      />
     </Modal>
   );
 }
