@@ -7,21 +7,12 @@ import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
 import { Client } from "../../tests/mcp/node_modules/@modelcontextprotocol/sdk/dist/esm/client/index.js";
 import { StdioClientTransport } from "../../tests/mcp/node_modules/@modelcontextprotocol/sdk/dist/esm/client/stdio.js";
 import { toDateKey } from "../src/edit/dates";
-import { AppPage } from "./appPage";
-import {
-  launchBrowser,
-  missingBinaries,
-  newPage,
-  shot,
-  sidecarPath,
-  startApp,
-  type RunningApp,
-} from "./harness";
+import { launchBrowser, missingBinaries, shot, sidecarPath, type RunningApp } from "./harness";
 import { CalendarPage } from "./pages/calendarPage";
 import { InboxPage } from "./pages/inboxPage";
 import { LensPage } from "./pages/lensPage";
 import { TodayPage } from "./pages/todayPage";
-import { bootstrap, documents, engineOf, git, seed } from "./seed";
+import { openSeeded, documents, git, seed } from "./seed";
 
 const missing = missingBinaries();
 
@@ -63,18 +54,11 @@ describe.skipIf(missing !== null)("daily screens in the desktop shell", () => {
   });
 
   async function boot(bodies: readonly string[], route = "/today") {
-    running = await startApp("e2e");
-    const engine = engineOf(running);
-    const space = await bootstrap(engine);
-    await seed(engine, space, bodies);
-    const { page } = await newPage(browser);
-    const calls = recordCalls(page);
-    const app = new AppPage(page);
-    await app.open(running.url);
-    await app.waitForApp();
-    const origin = new URL(running.url).origin;
-    if (route !== "/today") await page.goto(`${origin}${route}`);
-    return { page, app, run: running, engine, space, origin, calls };
+    let calls: ReturnType<typeof recordCalls> | null = null;
+    const seeded = await openSeeded(browser, bodies, (page) => (calls = recordCalls(page)));
+    running = seeded.run;
+    if (route !== "/today") await seeded.page.goto(`${seeded.origin}${route}`);
+    return { ...seeded, calls: calls! };
   }
 
   it("Today ranks the seeded work, captures with a parent, and asks for no briefing without a key", async () => {

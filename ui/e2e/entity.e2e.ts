@@ -1,18 +1,11 @@
 // Editing memory on the entity page, against the real desktop shell and engine: every
 // gesture becomes a commit on the same entity, and refused input writes nothing.
-import type { Browser, Page } from "playwright-core";
+import type { Browser } from "playwright-core";
 import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
 import { AppPage } from "./appPage";
-import {
-  launchBrowser,
-  missingBinaries,
-  newPage,
-  shot,
-  startApp,
-  type RunningApp,
-} from "./harness";
+import { launchBrowser, missingBinaries, shot, type RunningApp } from "./harness";
 import { EntityPage } from "./pages/entityPage";
-import { bootstrap, commitCount, documents, engineOf, git, seed } from "./seed";
+import { openSeeded, commitCount, documents, git } from "./seed";
 
 const missing = missingBinaries();
 
@@ -38,23 +31,10 @@ describe.skipIf(missing !== null)("entity page in the desktop shell", () => {
     running = null;
   });
 
-  async function boot(): Promise<{
-    page: Page;
-    entity: EntityPage;
-    run: RunningApp;
-    space: string;
-    origin: string;
-  }> {
-    running = await startApp("e2e");
-    const engine = engineOf(running);
-    const space = await bootstrap(engine);
-    await seed(engine, space, SEED);
-    const { page } = await newPage(browser);
-    const app = new AppPage(page);
-    await app.open(running.url);
-    await app.waitForApp();
-    const origin = new URL(running.url).origin;
-    return { page, entity: new EntityPage(page), run: running, space, origin };
+  async function boot() {
+    const seeded = await openSeeded(browser, SEED);
+    running = seeded.run;
+    return { ...seeded, entity: new EntityPage(seeded.page) };
   }
 
   it("a masked property, its edit, a rename and another property all land on the same entity", async () => {

@@ -1,23 +1,15 @@
 // The whole-space views against the real desktop shell and engine: the Map draws the
 // seeded graph and keeps its layout across a reload, the Registry groups and searches,
 // the Projects view commits status and filing, and Command-K reaches other spaces.
-import type { Browser, Page } from "playwright-core";
+import type { Browser } from "playwright-core";
 import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
-import type { EngineClient } from "../src/engine/client";
 import { AppPage } from "./appPage";
-import {
-  launchBrowser,
-  missingBinaries,
-  newPage,
-  shot,
-  startApp,
-  type RunningApp,
-} from "./harness";
+import { launchBrowser, missingBinaries, shot, type RunningApp } from "./harness";
 import { MapPage } from "./pages/mapPage";
 import { PalettePage } from "./pages/palettePage";
 import { ProjectPage } from "./pages/projectPage";
 import { RegistryPage } from "./pages/registryPage";
-import { bootstrap, documents, engineOf, seed } from "./seed";
+import { openSeeded, documents, seed } from "./seed";
 
 const missing = missingBinaries();
 
@@ -58,22 +50,10 @@ describe.skipIf(missing !== null)("explore views in the desktop shell", () => {
     running = null;
   });
 
-  async function boot(bodies: readonly string[] = SEED): Promise<{
-    page: Page;
-    run: RunningApp;
-    engine: EngineClient;
-    space: string;
-    origin: string;
-  }> {
-    running = await startApp("e2e");
-    const engine = engineOf(running);
-    const space = await bootstrap(engine);
-    await seed(engine, space, bodies);
-    const { page } = await newPage(browser);
-    const app = new AppPage(page);
-    await app.open(running.url);
-    await app.waitForApp();
-    return { page, run: running, engine, space, origin: new URL(running.url).origin };
+  async function boot(bodies: readonly string[] = SEED) {
+    const seeded = await openSeeded(browser, bodies);
+    running = seeded.run;
+    return seeded;
   }
 
   it("the Map draws the seeded nodes, keeps them in place across a reload, filters, and opens a node's page", async () => {

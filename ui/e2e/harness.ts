@@ -39,6 +39,12 @@ export function screenshotDir(): string {
 }
 
 export async function shot(page: Page, name: string): Promise<void> {
+  // A dialog that is still rising would be caught half transparent.
+  await page.waitForFunction(() =>
+    document
+      .getAnimations()
+      .every((a) => a.playState !== "running" || a.effect?.getTiming().iterations === Infinity),
+  );
   await page.screenshot({ path: path.join(screenshotDir(), `${name}.png`) });
 }
 

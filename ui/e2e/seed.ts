@@ -6,7 +6,9 @@ import fs from "node:fs";
 import path from "node:path";
 import { createEngineClient, type EngineClient } from "../src/engine/client";
 import { createHttpShell } from "../src/shell/adapter";
-import type { RunningApp } from "./harness";
+import type { Browser, Page } from "playwright-core";
+import { AppPage } from "./appPage";
+import { newPage, startApp, type RunningApp } from "./harness";
 
 /** An engine client over the running shell's loopback host, as the page has one. */
 export function engineOf(run: RunningApp): EngineClient {
@@ -60,4 +62,40 @@ export function documents(run: RunningApp, spaceId: string): string {
     .filter(Boolean)
     .sort();
   return files.map((f) => fs.readFileSync(path.join(spaceDir(run, spaceId), f), "utf8")).join("\n");
+}
+
+export interface SeededApp {
+  page: Page;
+  app: AppPage;
+  run: RunningApp;
+  engine: EngineClient;
+  space: string;
+  origin: string;
+}
+
+/**
+ * Starts the shell on a fresh data root, seeds its identity space with `bodies` and opens
+ * the interface on it. `beforeOpen` sees the page before the first navigation. When a
+ * step fails the shell is stopped again, so nothing outlives the test.
+ */
+export async function openSeeded(
+  browser: Browser,
+  bodies: readonly string[],
+  beforeOpen?: (page: Page) => void,
+): Promise<SeededApp> {
+  const run = await startApp("e2e");
+  try {
+    const engine = engineOf(run);
+    const space = await bootstrap(engine);
+    await seed(engine, space, bodies);
+    const { page } = await newPage(browser);
+    beforeOpen?.(page);
+    const app = new AppPage(page);
+    await app.open(run.url);
+    await app.waitForApp();
+    return { page, app, run, engine, space, origin: new URL(run.url).origin };
+  } catch (e) {
+    await run.stop();
+    throw e;
+  }
 }

@@ -2,22 +2,14 @@
 // dialog shows is what lands in the space's documents, and refused or failed captures
 // write nothing and lose nothing.
 import fs from "node:fs";
-import type { Browser, Page } from "playwright-core";
+import type { Browser } from "playwright-core";
 import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
 import { thinkAdd } from "../src/edit/operations";
-import { AppPage } from "./appPage";
-import {
-  launchBrowser,
-  missingBinaries,
-  newPage,
-  shot,
-  startApp,
-  type RunningApp,
-} from "./harness";
+import { launchBrowser, missingBinaries, shot, type RunningApp } from "./harness";
 import { CapturePage } from "./pages/capturePage";
 import { EntityPage } from "./pages/entityPage";
 import { ThoughtBoard, ThoughtPage } from "./pages/thoughtPage";
-import { bootstrap, commitCount, documents, engineOf, git, seed, spaceDir } from "./seed";
+import { openSeeded, commitCount, documents, git, spaceDir } from "./seed";
 
 const missing = missingBinaries();
 
@@ -42,16 +34,10 @@ describe.skipIf(missing !== null)("thoughts in the desktop shell", () => {
     running = null;
   });
 
-  async function boot(): Promise<{ page: Page; run: RunningApp; space: string; origin: string }> {
-    running = await startApp("e2e");
-    const engine = engineOf(running);
-    const space = await bootstrap(engine);
-    await seed(engine, space, SEED);
-    const { page } = await newPage(browser);
-    const app = new AppPage(page);
-    await app.open(running.url);
-    await app.waitForApp();
-    return { page, run: running, space, origin: new URL(running.url).origin };
+  async function boot() {
+    const seeded = await openSeeded(browser, SEED);
+    running = seeded.run;
+    return seeded;
   }
 
   it('"c" captures a thought on an entity, exactly as rendered, and it stays after a reload', async () => {
