@@ -3,7 +3,7 @@
 // labels link pickers offer.
 
 import type { GraphData, GraphNode } from "../engine/types";
-import { BUILTIN_TYPES, type Layer, type TypeDef } from "./types";
+import { BUILTIN_TYPES, unknownType, type Layer, type TypeDef } from "./types";
 
 const TYPE_PREFIX = "_type_";
 const EDGE_PREFIX = "_edge_";
@@ -66,16 +66,7 @@ export function effectiveTypes(graph: GraphData | null | undefined): TypeDef[] {
 /** Resolves a key against an effective type list; unknown keys look like typeDef's fallback. */
 export function resolveType(types: readonly TypeDef[], key: string | undefined): TypeDef {
   const k = key ?? "";
-  return (
-    types.find((t) => t.key === k) ?? {
-      key: k,
-      label: k || "Other",
-      sigil: "·",
-      color: "#9ca3af",
-      layer: "subject",
-      description: "",
-    }
-  );
+  return types.find((t) => t.key === k) ?? unknownType(k);
 }
 
 /**

@@ -62,18 +62,21 @@ export const BUILTIN_TYPES: TypeDef[] = [
 
 const BY_KEY = new Map(BUILTIN_TYPES.map((t) => [t.key, t]));
 
+/** How a type key no table knows is shown: its key as label, sigil "·", neutral grey. */
+export function unknownType(key: string): TypeDef {
+  return {
+    key,
+    label: key || "Other",
+    sigil: "·",
+    color: "#9ca3af",
+    layer: "subject",
+    description: "",
+  };
+}
+
 export function typeDef(key: string | undefined): TypeDef {
   const k = key ?? "";
-  return (
-    BY_KEY.get(k) ?? {
-      key: k,
-      label: k || "Other",
-      sigil: "·",
-      color: "#9ca3af",
-      layer: "subject",
-      description: "",
-    }
-  );
+  return BY_KEY.get(k) ?? unknownType(k);
 }
 
 /** "Fact" for the subject layer, "Thinking" for the knowing layer. */
