@@ -1,4 +1,5 @@
 // The Settings area: a left column of sections and the page of the chosen one.
+import type { ReactNode } from "react";
 import { useI18n } from "../../i18n/i18n";
 import { useApp } from "../../app/AppContext";
 import { useNav } from "../../app/NavContext";
@@ -76,7 +77,14 @@ function Preferences() {
   );
 }
 
-export function Settings({ section }: { section: SettingsSection }) {
+// Pages other screen groups own (This Space belongs to sharing) come in from the frame.
+export function Settings({
+  section,
+  pages = {},
+}: {
+  section: SettingsSection;
+  pages?: Partial<Record<SettingsSection, ReactNode>>;
+}) {
   const { t } = useI18n();
   const nav = useNav();
   const app = useApp();
@@ -123,7 +131,9 @@ export function Settings({ section }: { section: SettingsSection }) {
       </aside>
       <div className={`zp-settings-page${section === "schema" ? " is-wide" : ""}`}>
         <h1 className="zp-page-title">{t(TITLES[section])}</h1>
-        {section === "preferences" ? (
+        {pages[section] ? (
+          pages[section]
+        ) : section === "preferences" ? (
           <Preferences />
         ) : (
           <div className="zp-empty is-left">
