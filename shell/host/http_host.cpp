@@ -3,7 +3,14 @@
 #include <httplib.h>
 #include <sys/random.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
+#include <vector>
 
 #include "app/commands.h"
 #include "host/assets.h"
@@ -50,10 +57,34 @@ void reply_json(httplib::Response& res, int status, const ojson& body) {
 
 ojson failure(const std::string& text) { return ojson{{"ok", false}, {"error", text}}; }
 
+// For development, ZEPHOL_UI_DIR (with ZEPHOL_DEV=1) serves a freshly built interface folder
+// instead of the embedded copy, so trying an interface change needs no rebuild of the shell.
+const std::vector<Asset>& served_assets() {
+  static std::deque<std::pair<std::string, std::string>> files;  // owns what the views point at
+  static const std::vector<Asset> assets = [] {
+    const char* dev = std::getenv("ZEPHOL_DEV");
+    const char* dir = std::getenv("ZEPHOL_UI_DIR");
+    if (!dev || std::string_view(dev) != "1" || !dir || !*dir) return embedded_assets();
+    namespace fs = std::filesystem;
+    std::vector<Asset> out;
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+      if (!it->is_regular_file(ec) || it->is_symlink(ec)) continue;
+      std::ifstream in(it->path(), std::ios::binary);
+      std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      files.emplace_back(fs::relative(it->path(), dir, ec).generic_string(), std::move(data));
+    }
+    for (const auto& [path, data] : files) out.push_back(Asset{path, data});
+    std::fprintf(stderr, "[shell] serving the interface from %s (%zu files)\n", dir, out.size());
+    return out;
+  }();
+  return assets;
+}
+
 const std::map<std::string_view, const Asset*>& asset_index() {
   static const auto index = [] {
     std::map<std::string_view, const Asset*> m;
-    for (const auto& a : embedded_assets()) m[a.path] = &a;
+    for (const auto& a : served_assets()) m[a.path] = &a;
     return m;
   }();
   return index;

@@ -58,7 +58,10 @@ export interface RunningApp {
 }
 
 /** Starts `desktop-shell --no-window` on a fresh data root and waits for its address. */
-export async function startApp(userId = "e2e"): Promise<RunningApp> {
+export async function startApp(
+  userId = "e2e",
+  extraEnv: Record<string, string> = {},
+): Promise<RunningApp> {
   const root = fs.mkdtempSync(path.join(os.tmpdir(), "zephol-e2e-"));
   const home = path.join(root, "home");
   const dataRoot = path.join(home, ".zephol");
@@ -75,6 +78,9 @@ export async function startApp(userId = "e2e"): Promise<RunningApp> {
     ZEPHOL_SIDECAR_PATH: sidecarPath,
     ZEPHOL_DEV: "1",
     LANG: "C.UTF-8",
+    // A freshly built interface folder, served instead of the shell's embedded copy.
+    ...(process.env.ZEPHOL_UI_DIR ? { ZEPHOL_UI_DIR: process.env.ZEPHOL_UI_DIR } : {}),
+    ...extraEnv,
   };
   const shell = spawn(shellPath, ["--no-window"], { env, stdio: ["ignore", "pipe", "pipe"] });
   let err = "";
