@@ -2,18 +2,31 @@
 import type { EngineClient } from "../engine/client";
 
 export const SYNC_INTERVAL_MS = 60_000;
-const QUIET = new Set(["", "up_to_date", "up-to-date", "noop"]);
 
-type Client = Pick<EngineClient, "remoteStatus" | "gitSync">;
+type Client = Pick<EngineClient, "remoteStatus" | "gitSync" | "call">;
 
-/** One round: true when the pull brought something new. Failures count as nothing new. */
+async function headOf(client: Client, spaceId: string): Promise<string | null> {
+  try {
+    const r = await client.call("space.head", { space_id: spaceId }, { fresh: true });
+    return typeof r?.head_sha === "string" ? r.head_sha : null;
+  } catch {
+    return null;
+  }
+}
+
+/**
+ * One round: true when the pull brought something new. A pull reports "ok" even when
+ * there was nothing to take, so news is a head that moved, not the pull's status.
+ * Failures count as nothing new.
+ */
 export async function syncRound(client: Client, spaceId: string): Promise<boolean> {
   try {
     const remote = await client.remoteStatus(spaceId);
     if (!remote || remote.status === "no_remote") return false;
-    const result = await client.gitSync(spaceId);
-    const pull = (result?.pull?.status ?? "").toLowerCase();
-    return !QUIET.has(pull);
+    const before = await headOf(client, spaceId);
+    await client.gitSync(spaceId);
+    const after = await headOf(client, spaceId);
+    return before !== null && after !== null && before !== after;
   } catch {
     return false;
   }

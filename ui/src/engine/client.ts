@@ -12,7 +12,14 @@ import type {
 } from "./operations";
 import { ACTIVE, CACHED_METHODS, ReadCache, cacheKey, spaceOf } from "./cache";
 import type { ConfirmParams } from "./records";
-import type { ConnectionRecord } from "./types";
+import type {
+  CloudConfig,
+  CloudSignInAnswer,
+  CloudSwitchAnswer,
+  CloudUploadAnswer,
+  CloudWorkspacesAnswer,
+  ConnectionRecord,
+} from "./types";
 
 type Json = unknown;
 
@@ -213,6 +220,21 @@ export function createEngineClient(shell: Shell, options: EngineClientOptions = 
     readPackB64: (path: string) => shell.invoke<string>("read_pack_b64", { path }),
     nativeFileDialog: (args: Args) =>
       shell.invoke<string | string[] | null>("native_file_dialog", args),
+    showInFolder: (path: string) => shell.invoke<null>("show_in_folder", { path }),
+
+    // The hosted workspace, reached through the shell (which keeps the token).
+    cloudConfig: () => shell.invoke<CloudConfig>("cloud_config"),
+    cloudSetBaseUrl: (url: string) => shell.invoke<CloudConfig>("cloud_set_base_url", { url }),
+    cloudSignIn: (email: string, password: string, create: boolean) =>
+      shell.invoke<CloudSignInAnswer>("cloud_sign_in", { email, password, create }),
+    cloudSignOut: () => shell.invoke<null>("cloud_sign_out"),
+    cloudRegisterDevice: (fingerprint: string, name: string) =>
+      shell.invoke<null>("cloud_register_device", { fingerprint, name }),
+    cloudWorkspaces: () => shell.invoke<CloudWorkspacesAnswer>("cloud_workspaces"),
+    cloudSwitchWorkspace: (workspace_id: string) =>
+      shell.invoke<CloudSwitchAnswer>("cloud_switch_workspace", { workspace_id }),
+    cloudUploadPack: (path: string, name: string) =>
+      shell.invoke<CloudUploadAnswer>("cloud_upload_pack", { path, name }),
     onEvent: (event: string, handler: (payload: unknown) => void) => shell.listen(event, handler),
     insideShell: shell.insideShell,
   };

@@ -18,7 +18,15 @@ import type {
 } from "./records";
 import type {
   BootstrapResult,
+  CloneResult,
   EndeavorsResult,
+  ExportedPack,
+  ImportedSpace,
+  Invite,
+  PackEntry,
+  PackPreview,
+  Seal,
+  Whoami,
   GraphData,
   Identity,
   RemoteStatus,
@@ -100,24 +108,24 @@ export interface Operations {
   "space.attach_remote": { params: { space_id: string; git_url: string }; result: Opaque };
   "space.clone_remote": {
     params: { space_id: string; git_url: string; name: string };
-    result: Opaque;
+    result: CloneResult;
   };
   "space.git_sync": { params: { space_id: string }; result: SyncResult };
   "space.remote_status": { params: { space_id: string }; result: RemoteStatus };
   "remote.sync": { params: Space; result: SyncResult };
   "connect.detect_all": { params: Record<string, never>; result: Opaque };
   "connect.inject": { params: { tool_name: string }; result: Opaque };
-  "pack.export": { params: Space & { out_path?: string }; result: Opaque };
-  "pack.list": { params: Record<string, never>; result: Opaque };
-  "pack.preview": { params: { path: string }; result: Opaque };
-  "pack.import_as_space": { params: { path: string; space_id?: string }; result: Opaque };
-  "pack.verify": { params: { path: string }; result: Opaque };
-  "identity.whoami": { params: Record<string, never>; result: Opaque };
+  "pack.export": { params: Space & { out_path?: string }; result: ExportedPack };
+  "pack.list": { params: Record<string, never>; result: { packs: PackEntry[]; dir: string } };
+  "pack.preview": { params: { path: string }; result: PackPreview };
+  "pack.import_as_space": { params: { path: string; space_id?: string }; result: ImportedSpace };
+  "pack.verify": { params: { path: string }; result: Seal };
+  "identity.whoami": { params: Record<string, never>; result: Whoami };
   "ai.set_key": { params: { key: string }; result: Opaque };
   "ai.key_status": { params: Record<string, never>; result: { present: boolean } };
   "brief.generate": { params: { context: string }; result: { text: string } };
-  "invite.create": { params: { space_id: string; out_path: string }; result: Opaque };
-  "invite.read": { params: { path: string }; result: Opaque };
+  "invite.create": { params: { space_id: string; out_path: string }; result: { path: string } };
+  "invite.read": { params: { path: string }; result: Invite };
   "crystallization.propose": { params: Opaque; result: Opaque };
   "crystallization.list": { params: Space; result: ProposalList };
   "crystallization.confirm": { params: ConfirmParams; result: ConfirmResult };

@@ -106,7 +106,117 @@ export interface RemoteStatus {
 export interface SyncResult {
   status?: string;
   pull?: { status?: string; message?: string };
-  push?: { status?: string; message?: string };
+  push?: { status?: string; message?: string; detail?: string };
+  pull_error?: string;
+  push_error?: string;
+}
+
+/** `space.clone_remote`: the clone result, or the space that was already here. */
+export interface CloneResult {
+  space_id?: string;
+  path?: string;
+  message?: string;
+  already_joined?: boolean;
+}
+
+export interface PackStats {
+  entities?: number;
+  edges?: number;
+  [key: string]: unknown;
+}
+
+export interface ExportedPack {
+  path: string;
+  filename: string;
+  dir: string;
+  size: number;
+  stats?: PackStats;
+  signed_by?: string;
+}
+
+export interface PackEntry {
+  path: string;
+  filename: string;
+  name: string;
+  owner?: string;
+  size: number;
+  stats?: PackStats;
+}
+
+export interface PackPreview {
+  namespace: string;
+  graph: GraphData;
+  stats?: PackStats;
+}
+
+/** How a pack's signature checks out. */
+export interface Seal {
+  signed: boolean;
+  valid: boolean;
+  signed_by: string | null;
+}
+
+export interface ImportedSpace {
+  space_id: string;
+  name?: string;
+  shards?: number;
+  sha?: string;
+  seal?: Seal;
+}
+
+export interface Invite {
+  format?: string;
+  space_id: string;
+  name?: string;
+  git_url: string;
+  invited_by?: { name?: string; zephol_id?: string };
+  created?: string;
+}
+
+export interface Whoami {
+  pubkey?: string;
+  fingerprint?: string;
+  user_name?: string;
+}
+
+/** The shell's hosted-workspace settings; the token itself never reaches the page. */
+export interface CloudConfig {
+  configured: boolean;
+  base_url: string;
+  keyring: boolean;
+  signed_in: boolean;
+}
+
+export interface CloudSignInAnswer {
+  ok: boolean;
+  reason?: string;
+  email?: string;
+  org?: string;
+  workspace_id?: string;
+}
+
+export interface CloudWorkspace {
+  workspace_id: string;
+  org: string;
+  role: string;
+}
+
+export interface CloudWorkspacesAnswer {
+  ok: boolean;
+  workspaces?: CloudWorkspace[];
+}
+
+export interface CloudSwitchAnswer {
+  ok: boolean;
+  org?: string;
+}
+
+export interface CloudUploadAnswer {
+  ok: boolean;
+  pack_id?: string;
+  name?: string;
+  reason?: string;
+  message?: string;
 }
 
 export interface ConnectionRecord {
