@@ -1,6 +1,5 @@
 #include "dense/model_store.h"
 
-#include <curl/curl.h>
 #include <fcntl.h>
 #include <openssl/evp.h>
 #include <unistd.h>
@@ -15,6 +14,7 @@
 
 #include "util/error.h"
 #include "util/fs.h"
+#include "util/http_client.h"
 #include "util/json.h"
 
 namespace zephol::dense {
@@ -77,45 +77,17 @@ std::string digest_file(const std::filesystem::path& path, const EVP_MD* md, con
   return hex(out, len);
 }
 
-void init_curl() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
-struct CurlHandle {
-  CURL* h;
-  CurlHandle() : h(curl_easy_init()) {
-    if (!h) throw Error("cannot start a download (libcurl)");
-  }
-  ~CurlHandle() { curl_easy_cleanup(h); }
-};
-
 // Options shared by every request: http(s) only, redirects followed (the hub sends large
 // files to a content host), no total time limit but a stall limit.
-void common_options(CURL* h, const std::string& url, char* errbuf) {
-  curl_easy_setopt(h, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
-  curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, 30L);
-  curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1024L);
-  curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, 60L);
-  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(h, CURLOPT_USERAGENT, "zephol-sidecar");
-  curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errbuf);
-  errbuf[0] = 0;
-}
-
-std::string curl_failure(CURLcode rc, const char* errbuf) {
-  return errbuf[0] ? std::string(errbuf) : std::string(curl_easy_strerror(rc));
-}
-
-size_t append_string(char* data, size_t size, size_t n, void* user) {
-  auto* s = static_cast<std::string*>(user);
-  if (s->size() + size * n > (16u << 20)) return 0;  // a listing is never this large
-  s->append(data, size * n);
-  return size * n;
+http::Request hub_request(const std::string& url) {
+  http::Request r;
+  r.url = url;
+  r.max_redirects = 10;
+  r.connect_timeout = std::chrono::seconds(30);
+  r.low_speed_bytes = 1024;
+  r.low_speed_time = std::chrono::seconds(60);
+  r.user_agent = "zephol-sidecar";
+  return r;
 }
 
 struct RemoteFile {
@@ -127,17 +99,14 @@ struct RemoteFile {
 // The hub's listing of the revision's top folder: path -> size and digest.
 std::map<std::string, RemoteFile> list_revision(const ModelSource& source, const std::string& hub) {
   const std::string url = hub + "/api/models/" + source.repo + "/tree/" + source.revision;
-  CurlHandle c;
-  char errbuf[CURL_ERROR_SIZE];
-  common_options(c.h, url, errbuf);
-  std::string body;
-  curl_easy_setopt(c.h, CURLOPT_WRITEFUNCTION, append_string);
-  curl_easy_setopt(c.h, CURLOPT_WRITEDATA, &body);
-  CURLcode rc = curl_easy_perform(c.h);
-  long status = 0;
-  curl_easy_getinfo(c.h, CURLINFO_RESPONSE_CODE, &status);
-  if (rc != CURLE_OK)
-    throw Error("cannot reach the model hub at " + hub + ": " + curl_failure(rc, errbuf));
+  http::Response answer;
+  try {
+    answer = http::fetch(hub_request(url));  // a listing is never over the 16 MiB cap
+  } catch (const http::HttpError& e) {
+    throw Error("cannot reach the model hub at " + hub + ": " + e.what());
+  }
+  const long status = answer.status;
+  const std::string& body = answer.body;
   if (status != 200)
     throw Error("the model hub has no revision " + source.revision + " of " + source.repo +
                 " (HTTP " + std::to_string(status) + ")");
@@ -163,7 +132,6 @@ std::map<std::string, RemoteFile> list_revision(const ModelSource& source, const
 
 struct Download {
   FILE* out = nullptr;
-  CURL* h = nullptr;
   bool first = true;
   int64_t have = 0;      // bytes in the .part file
   int64_t expected = 0;
@@ -173,33 +141,31 @@ struct Download {
   const ProgressFn* progress = nullptr;
 };
 
-size_t write_part(char* data, size_t size, size_t n, void* user) {
-  auto* d = static_cast<Download*>(user);
-  const size_t bytes = size * n;
+bool write_part(Download* d, long status, std::string_view piece) {
+  const char* data = piece.data();
+  const size_t bytes = piece.size();
   if (d->first) {
     d->first = false;
-    long status = 0;
-    curl_easy_getinfo(d->h, CURLINFO_RESPONSE_CODE, &status);
     if (status == 200 && d->have > 0) {
       // The server ignored the range: start over.
       if (std::fflush(d->out) != 0 || ::ftruncate(::fileno(d->out), 0) != 0) {
         d->failure = "cannot restart the partial file";
-        return 0;
+        return false;
       }
       std::rewind(d->out);
       d->have = 0;
     } else if (status != 200 && status != 206) {
       d->failure = "HTTP " + std::to_string(status);
-      return 0;
+      return false;
     }
   }
   if (d->have + static_cast<int64_t>(bytes) > d->expected) {
     d->failure = "the server sent more bytes than the file has";
-    return 0;
+    return false;
   }
   if (std::fwrite(data, 1, bytes, d->out) != bytes) {
     d->failure = std::string("cannot write: ") + std::strerror(errno);
-    return 0;
+    return false;
   }
   d->have += static_cast<int64_t>(bytes);
   const int step = d->expected > 0 ? static_cast<int>(d->have * 10 / d->expected) : 10;
@@ -211,7 +177,7 @@ size_t write_part(char* data, size_t size, size_t n, void* user) {
                   static_cast<double>(d->expected) / 1e6);
     (*d->progress)(line);
   }
-  return bytes;
+  return true;
 }
 
 void verify(const std::filesystem::path& file, const RemoteFile& remote, const std::string& label) {
@@ -255,28 +221,30 @@ void fetch_one(const ModelSource& source, const std::filesystem::path& folder, c
     FILE* out = std::fopen(part.c_str(), have > 0 ? "ab" : "wb");
     if (!out) throw Error("cannot write " + part.string() + ": " + std::strerror(errno));
     std::unique_ptr<FILE, int (*)(FILE*)> closer(out, std::fclose);
-    CurlHandle c;
-    char errbuf[CURL_ERROR_SIZE];
-    common_options(c.h, hub + "/" + source.repo + "/resolve/" + source.revision + "/" + name, errbuf);
+    http::Request request =
+        hub_request(hub + "/" + source.repo + "/resolve/" + source.revision + "/" + name);
+    request.fail_on_http_error = true;
+    if (have > 0) request.range = std::to_string(have) + "-";
     Download d;
     d.out = out;
-    d.h = c.h;
     d.have = have;
     d.expected = remote.size;
     d.label = &label;
     d.progress = &progress;
-    curl_easy_setopt(c.h, CURLOPT_WRITEFUNCTION, write_part);
-    curl_easy_setopt(c.h, CURLOPT_WRITEDATA, &d);
-    curl_easy_setopt(c.h, CURLOPT_FAILONERROR, 1L);
-    const std::string range = std::to_string(have) + "-";
-    if (have > 0) curl_easy_setopt(c.h, CURLOPT_RANGE, range.c_str());
-    CURLcode rc = curl_easy_perform(c.h);
+    std::string transfer_failure;
+    try {
+      http::stream(request, [&d](long status, std::string_view piece) {
+        return write_part(&d, status, piece);
+      });
+    } catch (const http::HttpError& e) {
+      transfer_failure = e.what();
+    }
     if (std::fflush(out) != 0 && d.failure.empty()) d.failure = std::strerror(errno);
     ::fsync(::fileno(out));
-    if (rc != CURLE_OK || !d.failure.empty()) {
+    if (!transfer_failure.empty() || !d.failure.empty()) {
       // Keep what arrived: the next attempt resumes from it.
       throw Error("download of " + label + " failed: " +
-                  (d.failure.empty() ? curl_failure(rc, errbuf) : d.failure) +
+                  (d.failure.empty() ? transfer_failure : d.failure) +
                   " (it resumes on the next attempt)");
     }
   }
@@ -347,7 +315,6 @@ void fetch_model_files(const ModelSource& source, const std::filesystem::path& f
   FileLock lock(folder / ".download.lock");
   const auto need = missing(source.required_files);
   if (need.empty()) return;  // another process fetched them meanwhile
-  init_curl();
   if (progress) progress("fetching model " + source.repo + " (revision " + source.revision.substr(0, 8) + ")");
   const auto remote = list_revision(source, hub_url);
   for (const auto& name : need)

@@ -1,15 +1,14 @@
 #include "packs/brief.h"
 
-#include <curl/curl.h>
 #include <unistd.h>
 
 #include <cstdlib>
-#include <memory>
-#include <mutex>
+#include <algorithm>
 
 #include "core/paths.h"
 #include "util/error.h"
 #include "util/fs.h"
+#include "util/http_client.h"
 #include "util/json.h"
 #include "util/text.h"
 
@@ -36,14 +35,6 @@ bool is_loopback_http(const std::string& url) {
   }
   return false;
 }
-
-size_t collect(char* data, size_t size, size_t n, void* user) {
-  static_cast<std::string*>(user)->append(data, size * n);
-  return size * n;
-}
-
-struct CurlDeleter { void operator()(CURL* c) const { curl_easy_cleanup(c); } };
-struct SlistDeleter { void operator()(curl_slist* s) const { curl_slist_free_all(s); } };
 
 // The first `n` characters of a UTF-8 text (invalid bytes replaced first).
 std::string first_chars(const std::string& text, size_t n) {
@@ -99,43 +90,29 @@ std::string generate_brief(const std::string& context, const BriefOptions& optio
   body["messages"] = ojson::array({ojson{{"role", "user"}, {"content", snapshot}}});
   std::string payload = dump_compact(body);
 
-  static std::once_flag init;
-  std::call_once(init, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-  std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
-  if (!curl) throw Error("Cannot start the HTTPS client");
-  std::unique_ptr<curl_slist, SlistDeleter> headers;
-  curl_slist* h = nullptr;
-  std::string key_header = "x-api-key: " + key;
-  for (const std::string& line :
-       {key_header, std::string("anthropic-version: 2023-06-01"),
-        std::string("content-type: application/json"), std::string("User-Agent: zephol/1.0")})
-    h = curl_slist_append(h, line.c_str());
-  headers.reset(h);
-
-  std::string url = base + "/v1/messages";
-  std::string response;
-  char errbuf[CURL_ERROR_SIZE] = {0};
-  CURL* c = curl.get();
-  curl_easy_setopt(c, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
-  curl_easy_setopt(c, CURLOPT_POSTFIELDS, payload.c_str());
-  curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE, static_cast<long>(payload.size()));
-  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, collect);
-  curl_easy_setopt(c, CURLOPT_WRITEDATA, &response);
-  curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(options.timeout.count()));
-  curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);  // the key never follows a redirect
-  curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errbuf);
-  curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "https,http");
-  CURLcode rc = curl_easy_perform(c);
-  // The key is in a local buffer only; scrub it before anything else can read it.
-  std::fill(key_header.begin(), key_header.end(), '\0');
-  std::fill(key.begin(), key.end(), '\0');
-  if (rc != CURLE_OK) {
-    throw Error(std::string("briefing request failed: ") + (errbuf[0] ? errbuf : curl_easy_strerror(rc)));
+  http::Request request;
+  request.method = "POST";
+  request.url = base + "/v1/messages";
+  request.headers = {"x-api-key: " + key, "anthropic-version: 2023-06-01",
+                     "content-type: application/json", "User-Agent: zephol/1.0"};
+  request.body = payload;
+  request.timeout = options.timeout;
+  request.connect_timeout = std::chrono::milliseconds(0);  // the one limit above covers it
+  request.max_body = 0;  // as before: the whole answer, whatever its size
+  // max_redirects stays 0: the key never follows a redirect.
+  http::Response answer_raw;
+  std::string failure;
+  try {
+    answer_raw = http::fetch(request);
+  } catch (const http::HttpError& e) {
+    failure = e.what();
   }
-  long status = 0;
-  curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
+  // The key is in local buffers only; scrub them before anything else can read them.
+  std::fill(request.headers[0].begin(), request.headers[0].end(), '\0');
+  std::fill(key.begin(), key.end(), '\0');
+  if (!failure.empty()) throw Error("briefing request failed: " + failure);
+  const long status = answer_raw.status;
+  const std::string& response = answer_raw.body;
   if (status == 401) throw Error("API key rejected — check it in Account → AI key");
   if (status < 200 || status >= 300)
     throw Error("briefing failed (" + std::to_string(status) + "): " + first_chars(response, 200));
