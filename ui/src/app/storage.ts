@@ -60,6 +60,8 @@ export const KEYS = {
   sbRegSubject: "zephol.sb.reg.subject",
   sbRegKnowing: "zephol.sb.reg.knowing",
   entityRail: "zephol.entity.rail",
+  cloudAuth: "zephol.cloud.auth",
+  cloudShares: "zephol.cloud.shares",
   lenses: (spaceId: string) => `zephol.lenses.${spaceId}`,
   onboarded: (spaceId: string) => `zephol.onboarded.${spaceId}`,
 } as const;
