@@ -7,7 +7,7 @@ import { typeLabel, WIDE_TYPE_KEYS } from "../../edit/types";
 import { useI18n } from "../../i18n/i18n";
 import { useDismiss } from "../../widgets/useDismiss";
 import type { EntityModel } from "./entityModel";
-import type { Edit } from "./useEdit";
+import type { Edit } from "../../widgets/useEdit";
 
 export function EntityHeader({ model, edit }: { model: EntityModel; edit: Edit }) {
   const { t } = useI18n();

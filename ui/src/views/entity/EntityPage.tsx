@@ -16,7 +16,7 @@ import { LinksSection } from "./LinksSection";
 import { ManageSection } from "./ManageSection";
 import { PropertiesSection } from "./PropertiesSection";
 import { ThoughtsSection } from "./ThoughtsSection";
-import { useEdit } from "./useEdit";
+import { useEdit } from "../../widgets/useEdit";
 import { useEntityAnswers } from "./useEntityAnswers";
 import "./entity.css";
 

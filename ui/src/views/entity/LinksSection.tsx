@@ -4,9 +4,9 @@ import { useNav } from "../../app/NavContext";
 import type { GraphData } from "../../engine/types";
 import { useI18n } from "../../i18n/i18n";
 import type { EntityModel } from "./entityModel";
-import { LinkDialog } from "./LinkDialog";
+import { LinkDialog } from "../../widgets/LinkDialog";
 import { SectionHead } from "./SectionHead";
-import { useEdit } from "./useEdit";
+import { useEdit } from "../../widgets/useEdit";
 
 export function LinksSection(props: { model: EntityModel; graph: GraphData | null }) {
   const edit = useEdit();

@@ -7,7 +7,7 @@ import { useI18n } from "../../i18n/i18n";
 import type { EntityModel } from "./entityModel";
 import { MergeDialog } from "./MergeDialog";
 import { SectionHead } from "./SectionHead";
-import { useEdit } from "./useEdit";
+import { useEdit } from "../../widgets/useEdit";
 
 export function ManageSection(props: { model: EntityModel; graph: GraphData | null }) {
   const edit = useEdit();

@@ -6,8 +6,8 @@ import { entityMerge } from "../../edit/operations";
 import type { GraphData } from "../../engine/types";
 import { useI18n } from "../../i18n/i18n";
 import { Modal } from "../../widgets/Modal";
-import { DialogFoot } from "./DialogFoot";
-import type { Edit } from "./useEdit";
+import { DialogFoot } from "../../widgets/DialogFoot";
+import type { Edit } from "../../widgets/useEdit";
 
 export function MergeDialog(props: {
   entity: EntityRef;

@@ -8,7 +8,7 @@ import { useI18n } from "../../i18n/i18n";
 import type { EntityModel } from "./entityModel";
 import { PropertyDialog } from "./PropertyDialog";
 import { SectionHead } from "./SectionHead";
-import { useEdit, type Edit } from "./useEdit";
+import { useEdit, type Edit } from "../../widgets/useEdit";
 
 // Masked and secret values stay hidden on screen until asked for, one field at a time.
 function shownValue(row: PropertyRow, revealed: boolean): string {

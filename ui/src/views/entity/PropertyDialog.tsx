@@ -7,8 +7,8 @@ import { normaliseFieldName, propertyNameError } from "../../edit/validation";
 import type { VisibilityTier } from "../../edit/types";
 import { useI18n } from "../../i18n/i18n";
 import { Modal } from "../../widgets/Modal";
-import { DialogFoot } from "./DialogFoot";
-import type { Edit } from "./useEdit";
+import { DialogFoot } from "../../widgets/DialogFoot";
+import type { Edit } from "../../widgets/useEdit";
 
 const TIERS: VisibilityTier[] = ["open", "masked", "secret"];
 

@@ -1,6 +1,6 @@
-// The foot of the entity page's dialogs: the message line (a refusal or the engine's
+// The foot of the edit dialogs (entity page, profile): the message line (a refusal or the engine's
 // failure in red, else a hint), Cancel, and the confirming button.
-import { useI18n } from "../../i18n/i18n";
+import { useI18n } from "../i18n/i18n";
 
 export function DialogFoot(props: {
   /** Prefix of the test ids: `<id>-message` and `<id>-<confirmId>`. */

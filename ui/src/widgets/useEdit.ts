@@ -1,10 +1,10 @@
 // Commits the edit operations of one gesture into the active space and keeps the
 // engine's message of a failure for the editor that asked.
 import { useCallback, useState } from "react";
-import { useApp } from "../../app/AppContext";
-import { commitAll } from "../../edit/commit";
-import type { Rendered } from "../../edit/operations";
-import { useEngine } from "../../engine/EngineProvider";
+import { useApp } from "../app/AppContext";
+import { commitAll } from "../edit/commit";
+import type { Rendered } from "../edit/operations";
+import { useEngine } from "../engine/EngineProvider";
 
 export interface Edit {
   busy: boolean;

@@ -1,13 +1,13 @@
 // Adds a link from this entity: a relation label (suggested or typed) and a target found
 // by search.
 import { useMemo, useState } from "react";
-import { entitySearch } from "../../edit/entityFacts";
-import { displayName, type EntityRef } from "../../edit/entityRef";
-import { relationAdd } from "../../edit/operations";
-import { customEdges, linkLabelSuggestions } from "../../edit/schema";
-import type { GraphData } from "../../engine/types";
-import { useI18n } from "../../i18n/i18n";
-import { Modal } from "../../widgets/Modal";
+import { entitySearch } from "../edit/entityFacts";
+import { displayName, type EntityRef } from "../edit/entityRef";
+import { relationAdd } from "../edit/operations";
+import { customEdges, linkLabelSuggestions } from "../edit/schema";
+import type { GraphData } from "../engine/types";
+import { useI18n } from "../i18n/i18n";
+import { Modal } from "./Modal";
 import { DialogFoot } from "./DialogFoot";
 import type { Edit } from "./useEdit";
 
