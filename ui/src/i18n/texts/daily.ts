@@ -110,6 +110,7 @@ export const DAILY_TEXTS: Record<string, Entry> = {
     ko: "당신이 누구인지, 무슨 일을 하는지, 누가 중요한지 기억에 알려 주세요.",
   },
   "inbox.setup.later": { en: "Later", ko: "나중에" },
+  "inbox.setup.open": { en: "Open the setup form", ko: "설정 양식 열기" },
   "inbox.badge.possible_duplicate": { en: "Duplicate", ko: "중복" },
   "inbox.badge.needs_parent": { en: "Needs parent", ko: "부모 필요" },
   "inbox.badge.needs_user_naming": { en: "Needs a name", ko: "이름 필요" },

@@ -16,7 +16,7 @@ const SETUP_ROW = "__setup";
 
 export function InboxPage() {
   const { t } = useI18n();
-  const { activeSpaceId } = useApp();
+  const { activeSpaceId, openDialog } = useApp();
   const inbox = useInbox();
   const [picked, setPicked] = useState<string | null>(null);
   // Proposals decided here stay hidden until the next read drops them.
@@ -54,7 +54,10 @@ export function InboxPage() {
                 <button
                   type="button"
                   className={`zp-inbox-row${current === SETUP_ROW ? " is-active" : ""}`}
-                  onClick={() => setPicked(SETUP_ROW)}
+                  onClick={() => {
+                    setPicked(SETUP_ROW);
+                    openDialog("setup");
+                  }}
                   data-testid="inbox-setup-row"
                 >
                   <span className="zp-inbox-title">{t("inbox.setup.title")}</span>
@@ -78,6 +81,14 @@ export function InboxPage() {
                 <h2 className="zp-inbox-detail-title">{t("inbox.setup.title")}</h2>
                 <p className="zp-muted">{t("inbox.setup.detail")}</p>
                 <div className="zp-inbox-actions">
+                  <button
+                    type="button"
+                    className="zp-btn zp-btn-primary"
+                    data-testid="inbox-setup-open"
+                    onClick={() => openDialog("setup")}
+                  >
+                    {t("inbox.setup.open")}
+                  </button>
                   <button type="button" className="zp-btn" onClick={finishSetup}>
                     {t("inbox.setup.later")}
                   </button>

@@ -5,7 +5,7 @@ import type { Card, LogEntry } from "../../engine/records";
 import type { Endeavor } from "../../engine/types";
 import { typeDef, typeLabel } from "../../edit/types";
 import { useI18n } from "../../i18n/i18n";
-import { projectStatus, statusTone } from "./projectStatus";
+import { badgeTone, projectStatus } from "../../edit/projectStatus";
 import { ageText, byAgent, projectRows, readableSubject, visibleLog } from "./todayModel";
 
 const entityRoute = (id: string) => `/entity?id=${encodeURIComponent(id)}`;
@@ -84,7 +84,7 @@ export function ProjectsCard({
                   <span className="zp-today-project-top">
                     <span className="zp-today-label">{p.label}</span>
                     {state && (
-                      <span className={`zp-badge is-${statusTone(state)}`}>
+                      <span className={`zp-badge is-${badgeTone(state)}`}>
                         {t(`pstatus.${state}`)}
                       </span>
                     )}

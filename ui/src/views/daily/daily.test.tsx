@@ -177,3 +177,21 @@ describe("Inbox decisions", () => {
     await screen.findByTestId("inbox-empty");
   });
 });
+
+describe("Inbox first-run row", () => {
+  beforeEach(() => localStorage.clear());
+  afterEach(() => cleanup());
+
+  it("opens the setup form while the space is young, and is gone at 12 commits", async () => {
+    boot({ "space.status": () => ({ space_id: SPACE, commit_count: 3 }) });
+    fireEvent.click(await screen.findByTestId("nav-inbox"));
+    fireEvent.click(await screen.findByTestId("inbox-setup-row"));
+    await screen.findByRole("dialog");
+    cleanup();
+
+    boot({ "space.status": () => ({ space_id: SPACE, commit_count: 12 }) });
+    fireEvent.click(await screen.findByTestId("nav-inbox"));
+    await screen.findByTestId("inbox-empty");
+    expect(screen.queryByTestId("inbox-setup-row")).toBeNull();
+  });
+});

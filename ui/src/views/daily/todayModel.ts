@@ -3,7 +3,7 @@
 import type { Card, LogEntry } from "../../engine/records";
 import type { Endeavor, EndeavorPart } from "../../engine/types";
 import { typeLabel } from "../../edit/types";
-import { projectStatus } from "./projectStatus";
+import { projectStatus } from "../../edit/projectStatus";
 
 export type FocusRank = 0 | 1 | 2 | 3;
 

@@ -17,13 +17,11 @@ import { useEngineQuery } from "../../engine/useEngineQuery";
 import { useI18n } from "../../i18n/i18n";
 import { ErrorView } from "../../widgets/ErrorView";
 import { ThoughtLists } from "../../widgets/thoughts/ThoughtLists";
+import { PROJECT_STATUSES, badgeTone, projectStatus } from "../../edit/projectStatus";
 import {
   LANE_STATUS,
-  PROJECT_STATUSES,
-  badgeTone,
   cardText,
   projectList,
-  projectStatus,
   unfiledText,
   updatesNewestFirst,
 } from "./projectModel";
