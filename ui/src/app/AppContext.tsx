@@ -20,7 +20,18 @@ import { startPeriodicSync } from "./sync";
 
 export type Phase = "splash" | "down" | "running";
 export type DialogId =
-  "search" | "capture" | "newProject" | "newLens" | "connect" | "packs" | "newSpace" | "language";
+  | "search"
+  | "capture"
+  | "newProject"
+  | "newLens"
+  | "connect"
+  | "packs"
+  | "newSpace"
+  | "language"
+  /** The connection dialog in first-run mode, after the language picker. */
+  | "connectFirst"
+  /** The first-run setup form (the Inbox's first-run row). */
+  | "setup";
 
 export interface Toast {
   id: number;
@@ -260,5 +271,15 @@ export function AppProvider({ children }: { children: ReactNode }) {
     ],
   );
 
+  return <Ctx.Provider value={value}>{children}</Ctx.Provider>;
+}
+
+/**
+ * One screen shown inside another (the entity page in the Projects part panel): the inner
+ * screen gets everything but the breadcrumb, which stays the outer screen's.
+ */
+export function EmbeddedScreen({ children }: { children: ReactNode }) {
+  const app = useApp();
+  const value = useMemo<AppContextValue>(() => ({ ...app, setBreadcrumb: () => {} }), [app]);
   return <Ctx.Provider value={value}>{children}</Ctx.Provider>;
 }

@@ -80,6 +80,15 @@ export interface MatchParams extends Space {
   limit?: number;
 }
 
+/** One AI tool as connect.detect_all reports it; `connected` null for command-line tools. */
+export interface ToolStatus {
+  tool_name: string;
+  installed?: boolean;
+  connected?: boolean | null;
+  stale?: boolean;
+  config_path?: string | null;
+}
+
 export interface Operations {
   "config.get_active_space": { params: Record<string, never>; result: string };
   "config.set_active_space": { params: { space_id: string }; result: string };
@@ -113,15 +122,16 @@ export interface Operations {
   "space.git_sync": { params: { space_id: string }; result: SyncResult };
   "space.remote_status": { params: { space_id: string }; result: RemoteStatus };
   "remote.sync": { params: Space; result: SyncResult };
-  "connect.detect_all": { params: Record<string, never>; result: Opaque };
-  "connect.inject": { params: { tool_name: string }; result: Opaque };
+  "connect.detect_all": { params: Record<string, never>; result: { tools: ToolStatus[] } };
+  /** The injector's report; one starting with "[!]" says the tool was not configured. */
+  "connect.inject": { params: { tool_name: string }; result: string };
   "pack.export": { params: Space & { out_path?: string }; result: ExportedPack };
   "pack.list": { params: Record<string, never>; result: { packs: PackEntry[]; dir: string } };
   "pack.preview": { params: { path: string }; result: PackPreview };
   "pack.import_as_space": { params: { path: string; space_id?: string }; result: ImportedSpace };
   "pack.verify": { params: { path: string }; result: Seal };
   "identity.whoami": { params: Record<string, never>; result: Whoami };
-  "ai.set_key": { params: { key: string }; result: Opaque };
+  "ai.set_key": { params: { key: string }; result: { present: boolean } };
   "ai.key_status": { params: Record<string, never>; result: { present: boolean } };
   "brief.generate": { params: { context: string }; result: { text: string } };
   "invite.create": { params: { space_id: string; out_path: string }; result: { path: string } };

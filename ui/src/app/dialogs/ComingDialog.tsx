@@ -14,23 +14,11 @@ const COPY: Partial<
     title: "Capture a thought",
     line: "A note, a question, a decision — attached to what it is about.",
   },
-  newProject: {
-    icon: "project",
-    eyebrow: "New project",
-    title: "New project",
-    line: "A container in your mind — thoughts connect to it, and across it.",
-  },
   newLens: {
     icon: "lens",
     eyebrow: "New lens",
     title: "New lens",
     line: "A saved view — name it, set the filters, see only that slice.",
-  },
-  connect: {
-    icon: "plug",
-    eyebrow: "Connect AI tools",
-    title: "Bring your tools into ZEPHOL",
-    line: "One click adds ZEPHOL to the tool's MCP config. After connecting, restart that tool for it to read your history.",
   },
   packs: {
     icon: "pack",

@@ -39,7 +39,7 @@ export function LanguageDialog() {
         <button
           type="button"
           className="zp-btn zp-btn-primary"
-          onClick={() => app.openDialog("connect")}
+          onClick={() => app.openDialog("connectFirst")}
         >
           {t("lang.continue")}
         </button>

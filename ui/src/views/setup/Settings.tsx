@@ -6,7 +6,11 @@ import { useNav } from "../../app/NavContext";
 import { Icon } from "../../widgets/Icon";
 import type { SettingsSection } from "../../app/routes";
 import { KEYS, readKey } from "../../app/storage";
-import { useTheme } from "../../theme/theme";
+import { AccountPage } from "./AccountPage";
+import { PreferencesPage } from "./PreferencesPage";
+import { ProfilePage } from "./ProfilePage";
+import { SchemaPage } from "./SchemaPage";
+import "./setup.css";
 
 const TITLES: Record<SettingsSection, string> = {
   profile: "sec.profile",
@@ -16,65 +20,12 @@ const TITLES: Record<SettingsSection, string> = {
   space: "settings.space",
 };
 
-function Preferences() {
-  const { t, locale, setLocale } = useI18n();
-  const { theme, service } = useTheme();
-  return (
-    <div className="zp-rows">
-      <div className="zp-row">
-        <div className="zp-row-label">{t("lang.label")}</div>
-        <div className="zp-segmented" role="group" aria-label={t("lang.label")}>
-          <button
-            type="button"
-            title="English"
-            aria-pressed={locale === "en"}
-            className={locale === "en" ? "is-active" : ""}
-            onClick={() => setLocale("en")}
-            data-testid="locale-en"
-          >
-            EN
-          </button>
-          <button
-            type="button"
-            title="한국어"
-            aria-pressed={locale === "ko"}
-            className={locale === "ko" ? "is-active" : ""}
-            onClick={() => setLocale("ko")}
-            data-testid="locale-ko"
-          >
-            한국어
-          </button>
-        </div>
-      </div>
-      <div className="zp-row">
-        <div className="zp-row-label">{t("settings.theme")}</div>
-        <div className="zp-segmented" role="group" aria-label={t("settings.theme")}>
-          <button
-            type="button"
-            title={t("settings.theme.light")}
-            aria-label={t("settings.theme.light")}
-            aria-pressed={theme === "light"}
-            className={theme === "light" ? "is-active" : ""}
-            onClick={() => service.setTheme("light")}
-            data-testid="theme-light"
-          >
-            <Icon name="sun" />
-          </button>
-          <button
-            type="button"
-            title={t("settings.theme.dark")}
-            aria-label={t("settings.theme.dark")}
-            aria-pressed={theme === "dark"}
-            className={theme === "dark" ? "is-active" : ""}
-            onClick={() => service.setTheme("dark")}
-            data-testid="theme-dark"
-          >
-            <Icon name="moon" />
-          </button>
-        </div>
-      </div>
-    </div>
-  );
+function OwnPage({ section }: { section: SettingsSection }) {
+  if (section === "profile") return <ProfilePage />;
+  if (section === "preferences") return <PreferencesPage />;
+  if (section === "account") return <AccountPage />;
+  if (section === "schema") return <SchemaPage />;
+  return null;
 }
 
 // Pages other screen groups own (This Space belongs to sharing) come in from the frame.
@@ -130,16 +81,8 @@ export function Settings({
         </button>
       </aside>
       <div className={`zp-settings-page${section === "schema" ? " is-wide" : ""}`}>
-        <h1 className="zp-page-title">{t(TITLES[section])}</h1>
-        {pages[section] ? (
-          pages[section]
-        ) : section === "preferences" ? (
-          <Preferences />
-        ) : (
-          <div className="zp-empty is-left">
-            <div className="zp-empty-line">{t("soon.settings")}</div>
-          </div>
-        )}
+        {section !== "schema" && <h1 className="zp-page-title">{t(TITLES[section])}</h1>}
+        {pages[section] ?? <OwnPage section={section} />}
       </div>
     </div>
   );

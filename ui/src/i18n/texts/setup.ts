@@ -1,0 +1,80 @@
+// Texts of the settings, onboarding and connect screens, English and Korean.
+import type { Entry } from "../dict";
+
+export const SETUP_TEXTS: Record<string, Entry> = {
+  "lang.label": { en: "Language", ko: "언어" },
+  "lang.title": { en: "Choose your language", ko: "언어를 선택하세요" },
+  "lang.subtitle": {
+    en: "You can change this anytime in Settings.",
+    ko: "나중에 설정에서 언제든 바꿀 수 있어요.",
+  },
+  "lang.continue": { en: "Continue", ko: "계속" },
+  "onb.eyebrow": { en: "Set up your memory", ko: "기억 설정하기" },
+  "onb.desc": {
+    en: "Tell me a few things and I'll seed your foundational memory. Each answer becomes a real node in the graph. (You can change anything later.)",
+    ko: "몇 가지만 알려주면 기초 기억을 채워둘게요. 각 답은 그래프의 실제 노드가 됩니다. (나중에 언제든 바꿀 수 있어요.)",
+  },
+  "onb.name": { en: "Name", ko: "이름" },
+  "onb.name.hint": {
+    en: "You — the identity node marked as self",
+    ko: "당신 — self로 표시되는 정체성 노드",
+  },
+  "onb.name.ph": { en: "e.g. Jordan Lee", ko: "예: 김지우" },
+  "onb.role": { en: "One-line intro / role", ko: "한 줄 소개 / 역할" },
+  "onb.role.ph": {
+    en: "e.g. Product lead at Northwind, building tools for field teams",
+    ko: "예: Northwind 제품 리드, 현장 팀을 위한 도구를 만듭니다",
+  },
+  "onb.projects": { en: "What you're working on", ko: "지금 작업 중인 것" },
+  "onb.projects.hint": {
+    en: "One project per line — each becomes a project node",
+    ko: "프로젝트를 한 줄에 하나씩 — 각각 project 노드가 됩니다",
+  },
+  "onb.people": { en: "Key people (optional)", ko: "핵심 사람 (선택)" },
+  "onb.people.hint": {
+    en: "People you work with — separate by comma or newline",
+    ko: "함께 일하는 사람들 — 쉼표나 줄바꿈으로 구분",
+  },
+  "onb.people.ph": { en: "e.g. Sam Park, Alex Kim", ko: "예: 박서준, 이하은" },
+  "onb.later": { en: "Later", ko: "나중에" },
+  "onb.busy": { en: "Etching into memory…", ko: "기억에 새기는 중…" },
+  "onb.etch": { en: "Etch {n}", ko: "{n}개 새기기" },
+  "onb.fill": { en: "Fill in to begin", ko: "채워주세요" },
+  "sec.profile": { en: "Profile", ko: "프로필" },
+  "sec.account": { en: "Account", ko: "계정" },
+  "sec.preferences": { en: "Preferences", ko: "환경설정" },
+  "settings.title": { en: "Settings", ko: "설정" },
+  "settings.back": { en: "Back to app", ko: "앱으로 돌아가기" },
+  "settings.grp.personal": { en: "Personal", ko: "개인" },
+  "settings.grp.workspace": { en: "Workspace", ko: "작업공간" },
+  "settings.schema": { en: "Schema", ko: "스키마" },
+  "settings.space": { en: "This Space", ko: "이 스페이스" },
+  "settings.connect": { en: "Connect", ko: "연결" },
+  "settings.packs": { en: "Packs", ko: "팩" },
+  "profile.subtitle": {
+    en: "You, as a node in your own graph. Edits commit straight to your memory.",
+    ko: "그래프 속의 '나' 노드예요. 수정하면 바로 기억에 커밋됩니다.",
+  },
+  "profile.you": { en: "you", ko: "나" },
+  "profile.props": { en: "Properties", ko: "속성" },
+  "profile.addProp": { en: "Add property", ko: "속성 추가" },
+  "profile.propsEmpty": {
+    en: "No properties yet — add your role, location, anything that describes you.",
+    ko: "아직 속성이 없어요 — 역할·위치 등 당신을 설명하는 무엇이든 추가하세요.",
+  },
+  "profile.links": { en: "Links", ko: "연결" },
+  "profile.addLink": { en: "Add link", ko: "연결 추가" },
+  "profile.linksEmpty": { en: "No links yet.", ko: "아직 연결이 없어요." },
+  "profile.create.title": { en: "Set up your profile", ko: "프로필 만들기" },
+  "profile.create.desc": {
+    en: "Create your identity node — the “you” at the center of your graph.",
+    ko: "정체성 노드를 만들어요 — 그래프 중심에 있는 '나'.",
+  },
+  "profile.create.cta": { en: "Create profile", ko: "프로필 만들기" },
+  "profile.create.busy": { en: "Creating…", ko: "만드는 중…" },
+  "profile.name.ph": { en: "Your name", ko: "이름" },
+  "onb.projects.ph": {
+    en: "e.g. Atlas launch\nThesis chapter 3",
+    ko: "예: 아틀라스 출시\n논문 3장",
+  },
+};
