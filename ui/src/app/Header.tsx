@@ -1,6 +1,7 @@
 // The header: history controls, the active space with its sigil, the breadcrumb, and on
 // the right the connect and packs buttons, the preview badge and the commit count.
 import { useState } from "react";
+import { SharedBadge } from "../widgets/cloud/SharedBadge";
 import { useI18n } from "../i18n/i18n";
 import { useApp } from "./AppContext";
 import { useNav } from "./NavContext";
@@ -187,6 +188,7 @@ export function Header() {
             <span className="zp-space-owner">{t("header.noSpace")}</span>
           )}
         </span>
+        <SharedBadge spaceId={app.activeSpaceId} />
         <Breadcrumb />
       </div>
 

@@ -1,5 +1,6 @@
 // The sidebar: views, projects, the space switcher and the user menu.
 import { useEffect, useMemo, useRef, useState } from "react";
+import { SharedBadge } from "../widgets/cloud/SharedBadge";
 import { useEngine } from "../engine/EngineProvider";
 import type { Endeavor } from "../engine/types";
 import { useI18n } from "../i18n/i18n";
@@ -449,6 +450,7 @@ export function Sidebar() {
                   <span className="zp-ellipsis">
                     {parts.isMind ? t("header.yourMind") : parts.name}
                   </span>
+                  <SharedBadge spaceId={s.space_id} />
                   <span className="zp-menu-meta">{parts.owner}</span>
                   {s.space_id === activeSpaceId ? <Icon name="check" size={14} /> : null}
                 </button>

@@ -2,6 +2,7 @@
 // from two characters on, entities across every space. A hit in another space makes that
 // space active before its page opens.
 import { useEffect, useMemo, useState } from "react";
+import { SharedBadge } from "../../widgets/cloud/SharedBadge";
 import { useI18n } from "../../i18n/i18n";
 import { typeDef } from "../../edit/types";
 import { useEngine } from "../../engine/EngineProvider";
@@ -179,6 +180,7 @@ function PaletteRow({ row, active }: { row: Row; active: string | null }) {
       <>
         <span className="zp-sigil is-small">{sigilOf(row.space.space_id)}</span>
         <span className="zp-ellipsis">{parts.isMind ? t("header.yourMind") : parts.name}</span>
+        <SharedBadge spaceId={row.space.space_id} />
         <span className="zp-menu-meta">{parts.owner}</span>
         {row.space.space_id === active ? <Icon name="check" size={14} /> : null}
       </>
