@@ -60,10 +60,19 @@ export function SchemaPacksDialog(props: {
   const applying = progress !== null;
 
   async function apply(p: SchemaPack) {
-    // The plan is made once, from the space as it is now; each step commits on its own.
-    const steps = packPlan(p, types, customEdges(props.graph));
     setError(null);
-    setProgress({ done: 0, total: steps.length });
+    setProgress({ done: 0, total: p.types.length + p.edges.length });
+    // The plan is made from the space as it is now, not from a graph read before the last
+    // apply landed, so that a second run writes nothing; each step commits on its own.
+    let steps;
+    try {
+      const now = await engine.call("graph.data", { space_id: props.spaceId }, { fresh: true });
+      steps = packPlan(p, effectiveTypes(now), customEdges(now));
+    } catch (e) {
+      setError((e as Error).message);
+      setProgress(null);
+      return;
+    }
     const outcome = await applyPlan(
       steps,
       async (rendered) => {
