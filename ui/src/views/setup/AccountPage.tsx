@@ -149,12 +149,7 @@ export function AccountPage() {
   return (
     <div className="zp-rows" data-testid="account-page">
       <DeviceKeyRow />
-      <div className="zp-row">
-        <div className="zp-row-label">ZEPHOL Cloud</div>
-        <div className="zp-row-control">
-          <CloudAccountRow />
-        </div>
-      </div>
+      <CloudAccountRow />
       <AiKeyRow />
       <div className="zp-row">
         <div className="zp-row-label">Spaces</div>

@@ -121,6 +121,7 @@ export function ConnectDialog({ firstRun = false }: { firstRun?: boolean }) {
       onClose={app.closeDialog}
       locked={busy}
       width={560}
+      className="zp-connect"
     >
       <div className="zp-modal-body" data-testid="connect-dialog">
         <div className="zp-eyebrow">

@@ -55,7 +55,10 @@ export function Settings({
     </button>
   );
   return (
-    <div className="zp-settings" data-testid="screen-settings">
+    <div
+      className={`zp-settings${section === "schema" ? " is-fill" : ""}`}
+      data-testid="screen-settings"
+    >
       <aside className="zp-settings-nav">
         <button type="button" className="zp-settings-back" onClick={back}>
           <Icon name="left" size={14} />
