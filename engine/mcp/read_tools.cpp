@@ -10,7 +10,10 @@
 #include "mcp/recall_compose.h"
 #include "mcp/recall_context.h"
 #include "mcp/space_graph.h"
+#include "mcp/tool_table.h"
+#include "retrieval/word_encoder.h"
 #include "service/engine_service.h"
+#include "util/error.h"
 #include "util/text.h"
 
 namespace zephol::mcp {
@@ -38,24 +41,12 @@ SpaceView& view_of(const MemoryRepository& repo) {
     view.context.reset();
     view.retriever.reset();
     view.head.clear();
-    view.retriever = std::make_shared<Retriever>(view.graph.build(ordered_head_documents(repo)));
+    view.retriever = std::make_shared<Retriever>(view.graph.build(ordered_head_documents(repo)),
+                                                 nullptr, LayerFn{}, engine_sparse_encoder());
     view.matcher = std::make_shared<const NameMatcher>(view.retriever->ix());
     view.head = head;
   }
   return view;
-}
-
-std::vector<std::string> list_arg(const ojson& args, const char* key) {
-  std::vector<std::string> out;
-  auto it = args.find(key);
-  if (it == args.end() || it->is_null()) return out;
-  if (it->is_array()) {
-    for (const auto& v : *it) out.push_back(v.is_string() ? v.get<std::string>() : dump_compact(v));
-  } else {
-    std::string v = text_arg(args, key);
-    if (!v.empty()) out.push_back(v);
-  }
-  return out;
 }
 
 bool contains_any(const std::string& text, std::initializer_list<const char*> words) {
@@ -64,8 +55,9 @@ bool contains_any(const std::string& text, std::initializer_list<const char*> wo
   return false;
 }
 
-// recall's routing: (kind, result).
-std::pair<std::string, RetrievalResult> route(const Retriever& r, const std::string& raw) {
+}  // namespace
+
+ReadAnswer route_recall(const Retriever& r, const std::string& raw) {
   std::string q = lower_unicode(trim(raw));
   if (q.empty()) return {"open", r.recall_open()};
   if (contains_any(q, {"conflict", "contradict", "모순", "충돌", "상충"}))
@@ -77,15 +69,6 @@ std::pair<std::string, RetrievalResult> route(const Retriever& r, const std::str
     if (!top.cards.empty()) return {"why", r.recall_why(top.cards.front().id)};
   }
   return {"general", r.find(raw, 6)};
-}
-
-}  // namespace
-
-bool is_read_tool(const std::string& name) {
-  for (const char* n : {"recall", "find", "recall_facts", "recall_why", "recall_open",
-                        "recall_conflicts", "expand", "query", "resolve"})
-    if (name == n) return true;
-  return false;
 }
 
 size_t entity_count(const std::string& space_id, Session&) {
@@ -102,47 +85,24 @@ std::shared_ptr<Retriever> space_retriever(const MemoryRepository& repo) {
 }
 
 std::string run_read_tool(const std::string& name, const ojson& args, const std::string& space_id,
-                          Session&) {
+                          Session& session) {
+  const Tool* tool = find_tool(name);
+  if (!tool) throw Error("Unknown tool: " + name);
+  return tool->handler(ToolRequest{args, space_id, session});
+}
+
+std::string resolve_answer(const std::string& space_id, const ojson& args) {
+  MemoryRepository repo = MemoryRepository::open(space_id);
+  SpaceView& view = view_of(repo);
+  return "[ZEPHOL — " + space_id + "]\n\n" + view.matcher->resolve_line(text_arg(args, "name"));
+}
+
+std::string answer_read(const std::string& space_id,
+                        const std::function<ReadAnswer(const Retriever&)>& read) {
   MemoryRepository repo = MemoryRepository::open(space_id);
   SpaceView& view = view_of(repo);
   const Retriever& r = *view.retriever;
-  if (name == "resolve")
-    return "[ZEPHOL — " + space_id + "]\n\n" + view.matcher->resolve_line(text_arg(args, "name"));
-
-  std::string kind = "find", query;
-  RetrievalResult result;
-  if (name == "recall") {
-    query = text_arg(args, "query");
-    std::tie(kind, result) = route(r, query);
-  } else if (name == "find") {
-    query = text_arg(args, "query");
-    result = r.find(query, static_cast<int>(int_arg(args, "k", 5)));
-  } else if (name == "recall_facts") {
-    kind = "facts";
-    result = r.recall_facts(norm(text_arg(args, "entity")));
-  } else if (name == "recall_why") {
-    kind = "why";
-    result = r.recall_why(norm(text_arg(args, "entity")), static_cast<int>(int_arg(args, "depth", 6)));
-  } else if (name == "recall_open") {
-    kind = "open";
-    result = r.recall_open();
-  } else if (name == "recall_conflicts") {
-    kind = "conflicts";
-    std::string entity = text_arg(args, "entity");
-    result = entity.empty() ? r.recall_conflicts() : r.recall_conflicts(norm(entity));
-  } else if (name == "expand") {
-    result = r.expand(norm(text_arg(args, "entity_id")));
-  } else {  // query
-    MatchQuery mq;
-    mq.type = list_arg(args, "type");
-    if (std::string layer = text_arg(args, "layer"); !layer.empty()) mq.layer = layer;
-    mq.flags = list_arg(args, "flags");
-    mq.role = list_arg(args, "role");
-    mq.target_type = list_arg(args, "target_type");
-    if (std::string e = text_arg(args, "in_endeavor"); !e.empty()) mq.in_endeavor = norm(e);
-    mq.limit = static_cast<int>(int_arg(args, "limit", 200));
-    result = r.match(mq);
-  }
+  auto [kind, result] = read(r);
   if (!view.context || view.head.empty()) {
     try {
       view.context = briefing::build_context(repo, r, space_id);

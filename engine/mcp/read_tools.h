@@ -1,10 +1,12 @@
-// The read tools (recall, find, recall_facts, recall_why, recall_open, recall_conflicts,
-// expand, query, resolve): a retriever over the space's head documents and a briefing.
+// The reading side of the tools: a retriever over the space's head documents, cached per
+// head commit, and the answer of a read rendered with the space's briefing. Tool calls
+// run one at a time (protocol.h), so the cache takes no lock.
 #pragma once
 
-#include <string>
-
+#include <functional>
 #include <memory>
+#include <string>
+#include <utility>
 
 #include "core/memory_repository.h"
 #include "mcp/name_match.h"
@@ -14,11 +16,21 @@
 
 namespace zephol::mcp {
 
-bool is_read_tool(const std::string& name);
-
-// Answers one read tool for `space_id`. Throws on failure (the dispatcher words it).
+// Answers the read tool `name` for `space_id` (the tool table's handler). Throws on
+// failure (the dispatcher words it).
 std::string run_read_tool(const std::string& name, const ojson& args, const std::string& space_id,
                           Session& session);
+
+// A read's answer kind (find, facts, why, open, conflicts, general) and its cards.
+using ReadAnswer = std::pair<std::string, RetrievalResult>;
+
+// Reads the space with `read` and renders its answer.
+std::string answer_read(const std::string& space_id,
+                        const std::function<ReadAnswer(const Retriever&)>& read);
+// recall's routing of a free query to open, conflicts, why or a general search.
+ReadAnswer route_recall(const Retriever& r, const std::string& raw);
+// The `resolve` answer: how the argument `name` matches the space's entity names.
+std::string resolve_answer(const std::string& space_id, const ojson& args);
 
 // The cached retriever and name matcher of a space (rebuilt when its head commit moves).
 struct SpaceLookup {

@@ -1,4 +1,4 @@
-// The MCP tool catalogue and its dispatch.
+// The MCP server's two entry points over the tool table (tool_table.h).
 #pragma once
 
 #include <string>

@@ -1,41 +1,18 @@
-// The tool descriptions, sent verbatim: they are the only instructions an AI tool
-// receives about this server, and the commit gates answer in their vocabulary.
-#include "mcp/catalogue_texts.h"
+// The write tools: commit (through its gates, agent_commit.h) and rename.
+#include "mcp/agent_commit.h"
+#include "mcp/tool_schema.h"
+#include "mcp/tool_table.h"
 
 namespace zephol::mcp {
 
-const std::map<std::string, std::string>& tool_descriptions() {
-  static const std::map<std::string, std::string> texts = {
-      {"recall", R"ZD(Navigate the user's ZEPHOL memory. Call this at the START of a conversation to ground yourself, and whenever you need context.
-
-Routes automatically by query:
-  • 'why did we …' / '왜'  → reasoning (Why?) chain for the best match
-  • 'blockers' / 'open' / 'stuck' / '막힌'  → open questions + active blockers
-  • 'conflict' / '모순'  → contradictions in active memory
-  • empty query  → what's currently open
-  • anything else  → entity search (entry Cards)
-
-Returns Cards: a compact node + ranked typed link [stub]s you can expand() only if you still lack that context. Retrieval is navigation, not a dump — token cost is bounded per hop.)ZD"},
-      {"find", R"ZD(Entry search — the only fuzzy step. Returns up to k entry Cards matching a query. Use this to get an entity id, then recall_facts / recall_why / expand to navigate from there.)ZD"},
-      {"recall_facts", R"ZD(Subject layer: an entity Card + its ranked subject neighbors (who/what it relates to). Use for people, orgs, projects, tools — things that exist independent of reasoning.)ZD"},
-      {"recall_why", R"ZD(Knowing DAG: the upstream reasoning chain for a decision / insight / question — anchor first, then its parents (derived-from, supports, raises, closes, supersedes). This is the replayable 'why' behind a conclusion. THE unique ZEPHOL unlock.)ZD"},
-      {"recall_open", R"ZD(What's stuck: open questions + active blockers, most-referenced first.)ZD"},
-      {"recall_conflicts", R"ZD(Surface contradictions in active memory (optionally scoped to one entity).)ZD"},
-      {"expand", R"ZD(Stub → full Card: every field and every link of one entity. The navigation primitive — call this on a [stub] you decided you need.)ZD"},
-      {"query", R"ZD(Structured RELATIONAL query over the memory graph — answers precise questions that keyword/semantic search can't, by filtering on type, epistemic state, typed causal/containment edges, and project membership. Use this (not `recall`) whenever the question is about RELATIONSHIPS or STATE, e.g.:
-  • decisions that closed a question in a project →
-      type='decision', role='closes', target_type='question', in_endeavor='<project>'
-  • open questions no decision has resolved → type='question', flags=['open']
-  • what a decision superseded → type='decision', role='supersedes', target_type='decision'
-  • contradictions in the thinking layer → layer='knowing', flags=['contradicted']
-  • everything inside a project → in_endeavor='<project>'
-Returns exactly the matching Cards (a set, not a ranked guess). `role` is the AUTHORED direction (X --role--> target_type).)ZD"},
-      {"resolve", R"ZD(Look up an entity name against existing canonical entities BEFORE writing it, to prevent duplicate/orphan nodes. Returns:
-  [exact]   CanonicalName     — reuse this exactly
-  [similar] Name1, Name2      — consider reusing one of these
-  [new]     Name              — no match; safe to create
-ALWAYS call before commit if unsure of an entity's canonical name.)ZD"},
-      {"commit", R"ZD(Record knowledge into ZEPHOL as a STRUCTURED commit — the server serializes canonical ZMD for you, so you never hand-write brackets or sigils.
+std::vector<Tool> write_tools() {
+  ojson parent_item{{"type", "object"},
+                    {"properties", ojson{{"role", string_schema()}, {"target", string_schema()}}}};
+  ojson parents{{"type", "array"}, {"items", parent_item}};
+  std::vector<Tool> tools(2);
+  tools[0].definition = tool_definition(
+      "commit", "Remember this", 
+      R"ZD(Record knowledge into ZEPHOL as a STRUCTURED commit — the server serializes canonical ZMD for you, so you never hand-write brackets or sigils.
 
 WRITE FOR A HUMAN READER (this shows up in the user's dashboard):
   • Entity names must be SELF-EXPLANATORY in plain language — never bare
@@ -124,20 +101,37 @@ RESULT PROTOCOL — READ THE RESULT, THEN RESOLVE:
       [GATED:needs_user_naming]  → ASK the user for the name, then re-commit
           with name_confirmed=true + body="one sentence of what this is".
   Every GATED capture is ALSO saved to the user's pending inbox (never lost)
-  — but resolving it inline lands it cleanly, with no manual repair needed.)ZD"},
-      {"rename", R"ZD(Reframe/rename an existing entity (e.g. a project that pivoted) WITHOUT losing its history. Keeps the SAME identity and every link — only the displayed name changes.
+  — but resolving it inline lands it cleanly, with no manual repair needed.)ZD", false,
+      {{"entity", string_schema(), nullptr, true},
+       {"type", string_schema()},
+       {"endeavor", string_schema(),
+        "Owning project/goal — links this thought into that endeavor's history."},
+       {"fields", ojson{{"type", "object"}}},
+       {"parents", parents},
+       {"body", string_schema()},
+       {"confirm_new", boolean_schema(),
+        "Set true ONLY after the engine flags a near-duplicate and you've confirmed this is a "
+        "genuinely distinct, new entity."},
+       {"name_confirmed", boolean_schema(),
+        "For NEW project/goal entities: set true ONLY when the user explicitly stated or "
+        "approved this exact name in conversation. Names belong to the user — ask before "
+        "creating."},
+       {"standalone", boolean_schema(),
+        "Set true ONLY for a genuine ROOT thought that belongs to no project and descends from "
+        "nothing yet. Bypasses the orphan gate. Do NOT use it to skip attaching a thought that "
+        "really does have a parent — attach the real edge instead."}});
+  tools[0].handler = [](const ToolRequest& r) { return run_commit(r.args, r.space_id, r.session); };
+  tools[1].definition = tool_definition("rename", "Rename entity", 
+      R"ZD(Reframe/rename an existing entity (e.g. a project that pivoted) WITHOUT losing its history. Keeps the SAME identity and every link — only the displayed name changes.
 
 ALWAYS use this when something is renamed or reframed — never commit a new entity for the same thing, or you'll split its history into a disconnected node.
 
   entity (required) — the CURRENT name (call resolve() if unsure)
-  to     (required) — the new display name)ZD"},
-      {"status", R"ZD(Memory Space status — commit count, contributors, remote state.)ZD"},
-      {"whoami", R"ZD(Current user identity + active Space + checked-out Space.)ZD"},
-      {"spaces", R"ZD(List every local Space — the user's vaults AND mounted souls (a soul = a .zepholpack imported as a Space: someone's whole mind, readable). Call this before checkout().)ZD"},
-      {"checkout", R"ZD(Switch THIS session's reading/writing to another Space — e.g. mount a soul and start thinking with that mind's memory. After checkout, every recall/resolve/commit targets that Space until you checkout again. The user's app selection is untouched. Per-call space_id still overrides.)ZD"},
-      {"sync", R"ZD(Sync with the team remote: pull + push (mode: sync|pull|push).)ZD"},
-  };
-  return texts;
+  to     (required) — the new display name)ZD", false,
+                                        {{"entity", string_schema(), nullptr, true},
+                                         {"to", string_schema(), nullptr, true}});
+  tools[1].handler = [](const ToolRequest& r) { return run_rename(r.args, r.space_id, r.session); };
+  return tools;
 }
 
 }  // namespace zephol::mcp

@@ -1,0 +1,136 @@
+// The session tools: whoami, spaces and checkout. They work on no space: checkout
+// chooses the one the later calls of this session target.
+#include <algorithm>
+#include <filesystem>
+
+#include "core/config.h"
+#include "core/paths.h"
+#include "core/space_ids.h"
+#include "mcp/read_tools.h"
+#include "mcp/tool_schema.h"
+#include "mcp/tool_table.h"
+#include "util/text.h"
+
+namespace zephol::mcp {
+
+namespace {
+
+// A local space: its id (the engine's one resolver, space_id_of_dir: the manifest's id,
+// as the desktop shows it) and its directory name (the safe id).
+struct LocalSpace {
+  std::string id;
+  std::string dir_name;
+};
+
+std::vector<LocalSpace> local_spaces() {
+  std::vector<LocalSpace> spaces;
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(paths().repos_base, ec)) {
+    if (!e.is_directory(ec) || !holds_space(e.path())) continue;
+    std::string dir_name = e.path().filename().string();
+    std::string id;
+    try {
+      id = space_id_of_dir(e.path());
+    } catch (const std::exception&) {
+      id = dir_name;  // an unreadable manifest: the directory still names the space
+    }
+    spaces.push_back({id, dir_name});
+  }
+  std::sort(spaces.begin(), spaces.end(),
+            [](const LocalSpace& a, const LocalSpace& b) { return a.id < b.id; });
+  return spaces;
+}
+
+// True when both ids name the same space directory ("ann/me" and "ann_me" do).
+bool same_space(const std::string& a, const std::string& b) {
+  if (a == b) return true;
+  if (trim(a).empty() || trim(b).empty()) return false;
+  return safe_id(a) == safe_id(b);
+}
+
+bool is_soul(const std::string& id) { return id.rfind("soul-", 0) == 0; }
+
+std::string whoami(Session& session) {
+  auto identity = get_user_identity();
+  std::vector<std::string> lines = {identity.user_name + " <" + identity.user_email + ">"};
+  try {
+    ojson who = session.methods().dispatch("identity.whoami", ojson::object());
+    lines.push_back("ZEPHOL ID: ◈ " + who["fingerprint"].get<std::string>() +
+                    " (Ed25519 — signs every exported soul)");
+  } catch (const std::exception&) {
+  }
+  lines.push_back("agent: " + identity.agent_id);
+  std::string active = get_active_space();
+  lines.push_back("active space (user's app): " + (active.empty() ? "(none)" : active));
+  const auto& out = session.checked_out();
+  lines.push_back("checked out (this session): " + (out ? *out : "(none — following the app)"));
+  return join(lines, "\n");
+}
+
+std::string spaces(Session& session) {
+  auto spaces = local_spaces();
+  if (spaces.empty()) return "No local Spaces yet.";
+  std::string active = get_active_space();
+  std::vector<std::string> lines = {"Local Spaces:"};
+  for (const auto& space : spaces) {
+    const std::string& id = space.id;
+    std::vector<std::string> marks;
+    if (same_space(id, active)) marks.push_back("active in app");
+    if (session.checked_out() && same_space(*session.checked_out(), id))
+      marks.push_back("checked out");
+    if (is_soul(id)) marks.push_back("◈ soul");
+    lines.push_back("  " + id + (marks.empty() ? "" : "  (" + join(marks, ", ") + ")"));
+  }
+  lines.push_back("");
+  lines.push_back("Use checkout(space) to read/write one of these for this session.");
+  return join(lines, "\n");
+}
+
+std::string checkout(const ojson& args, Session& session) {
+  const std::string asked = trim(text_arg(args, "space"));
+  auto spaces = local_spaces();
+  // Either form names a space: its id ("ann/me") or its directory ("ann_me").
+  auto it = std::find_if(spaces.begin(), spaces.end(),
+                         [&](const LocalSpace& s) { return s.id == asked; });
+  if (it == spaces.end())
+    it = std::find_if(spaces.begin(), spaces.end(),
+                      [&](const LocalSpace& s) { return s.dir_name == asked; });
+  if (asked.empty() || it == spaces.end()) {
+    std::vector<std::string> ids;
+    for (const auto& s : spaces) ids.push_back(s.id);
+    return "[ERROR] no Space named '" + asked + "'. Available: " +
+           (ids.empty() ? "(none)" : join(ids, ", "));
+  }
+  const std::string target = it->id;
+  session.check_out(target);
+  std::string flavour =
+      is_soul(target) ? "soul mounted — you are now thinking with this mind's memory" : "checked out";
+  std::string count;
+  try {
+    count = " · " + std::to_string(entity_count(target, session)) + " entities";
+  } catch (const std::exception&) {
+  }
+  return "[" + flavour + "] ◈ " + target + count + "\nEvery recall/resolve/commit now targets '" +
+         target + "' for this session. checkout the user's own Space to return.";
+}
+
+}  // namespace
+
+std::vector<Tool> session_tools() {
+  std::vector<Tool> tools(3);
+  tools[0].definition = tool_definition("whoami", "Who am I", 
+      R"ZD(Current user identity + active Space + checked-out Space.)ZD", true, {}, false);
+  tools[0].handler = [](const ToolRequest& r) { return whoami(r.session); };
+  tools[1].definition = tool_definition("spaces", "List spaces", 
+      R"ZD(List every local Space — the user's vaults AND mounted souls (a soul = a .zepholpack imported as a Space: someone's whole mind, readable). Call this before checkout().)ZD", true, {}, false);
+  tools[1].handler = [](const ToolRequest& r) { return spaces(r.session); };
+  tools[2].definition =
+      tool_definition("checkout", "Switch space", 
+      R"ZD(Switch THIS session's reading/writing to another Space — e.g. mount a soul and start thinking with that mind's memory. After checkout, every recall/resolve/commit targets that Space until you checkout again. The user's app selection is untouched. Per-call space_id still overrides.)ZD", false,
+                      {{"space", string_schema(), "Space id from spaces()", true}}, false);
+  tools[2].handler = [](const ToolRequest& r) { return checkout(r.args, r.session); };
+  for (auto& t : tools) t.uses_space = false;
+  return tools;
+}
+
+}  // namespace zephol::mcp
