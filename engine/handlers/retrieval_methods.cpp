@@ -15,6 +15,7 @@
 #include "handlers/retrieval_cache.h"
 #include "handlers/space_context.h"
 #include "retrieval/semantic.h"
+#include "retrieval/word_encoder.h"
 #include "service/engine_service.h"
 #include "util/error.h"
 #include "util/fs.h"
@@ -159,11 +160,11 @@ std::shared_ptr<Retriever> live_retriever(const std::string& space_id) {
   try {
     std::error_code ec;
     fs::create_directories(paths().index_dir, ec);
-    retriever = open_or_build_index(index_file_for(space_id).string(), texts, head, nullptr,
-                                    ready_encoder());
+    retriever = open_or_build_index(index_file_for(space_id).string(), texts, head,
+                                    engine_sparse_encoder(), ready_encoder());
   } catch (const std::exception& e) {
     log_line("index of " + space_id + " unavailable, searching in memory: " + e.what());
-    retriever = retriever_from_contents(texts);
+    retriever = retriever_from_contents(texts, nullptr, engine_sparse_encoder());
   }
   {
     std::lock_guard lock(c.mu);

@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "retrieval/phases.h"
+#include "store/rank_fusion.h"
 #include "util/text.h"
 #include "zmd/ontology.h"
 
@@ -237,6 +238,21 @@ const Retriever::Haystacks& Retriever::haystacks() const {
   return haystacks_;
 }
 
+std::vector<std::string> Retriever::inmem_sparse_find(std::string_view query, size_t n) const {
+  std::call_once(sparse_once_, [this] {
+    const Haystacks& hay = haystacks();
+    std::vector<std::string> texts;
+    texts.reserve(ix_->size());
+    for (size_t i = 0; i < ix_->size(); ++i) texts.emplace_back(hay[i]);
+    std::vector<TermWeights> postings = encoder_->encode_corpus(texts);
+    for (size_t i = 0; i < postings.size(); ++i) sparse_.add(static_cast<uint32_t>(i), postings[i]);
+  });
+  std::vector<std::string> out;
+  const auto& ids = ix_->entity_ids();
+  for (uint32_t doc : sparse_.rank(encoder_->encode(query), n)) out.push_back(ids[doc]);
+  return out;
+}
+
 std::vector<std::string> Retriever::inmem_find(std::string_view query, size_t n) const {
   std::vector<std::string> terms = split_whitespace(lower_unicode(query));
   if (terms.empty()) return {};
@@ -296,11 +312,22 @@ RetrievalResult Retriever::find(std::string_view query, int k) const {
     std::vector<PackHit> hits =
         (sparse || dense)
             ? pack_->find_hybrid(query, sparse ? encoder_.get() : nullptr, pool,
-                                 dense ? dense_encoder_.get() : nullptr)
+                                 dense ? dense_encoder_.get() : nullptr, fusion_)
             : pack_->find(query, pool);
     for (PackHit& h : hits) ids.push_back(std::move(h.id));
   }
-  if (ids.empty()) ids = inmem_find(query, static_cast<size_t>(pool));
+  if (ids.empty()) {
+    ids = inmem_find(query, static_cast<size_t>(pool));
+    if (encoder_ && !pack_ && is_semantic_query(query)) {
+      // The term match and the encoder's ranking, fused as the pack fuses its lists.
+      const std::vector<std::string> sparse_ids =
+          inmem_sparse_find(query, static_cast<size_t>(pool) * fusion_.pool);
+      std::vector<std::string> fused = fuse_ranks(
+          {{&ids, fusion_.w_fts}, {&sparse_ids, fusion_.w_sparse}}, fusion_.rrf_k);
+      if (fused.size() > static_cast<size_t>(pool)) fused.resize(static_cast<size_t>(pool));
+      ids = std::move(fused);
+    }
+  }
 
   const double now = now_seconds();
   std::vector<std::pair<double, size_t>> scored;

@@ -110,6 +110,10 @@ struct ProjectReasoning {
   ojson to_dict() const;
 };
 
+// The fusion of entry search's lists (full text, sparse, dense), tuned on the tuning half
+// of bench/recall.
+inline constexpr HybridOptions kEntryFusion{60, 4, 1.0, 1.0, 0.9};
+
 class Retriever {
  public:
   using Clock = std::chrono::steady_clock;
@@ -130,6 +134,8 @@ class Retriever {
   const std::shared_ptr<ZepholPack>& pack() const { return pack_; }
   const std::shared_ptr<const SparseEncoder>& encoder() const { return encoder_; }
   const std::shared_ptr<const DenseEncoder>& dense_encoder() const { return dense_encoder_; }
+  // Replaces the fusion weights of find(); only before the retriever is shared.
+  void set_fusion(const HybridOptions& fusion) { fusion_ = fusion; }
 
   // ----- Entry search and navigation -----------------------------------------------------
 
@@ -198,6 +204,8 @@ class Retriever {
 
  private:
   std::vector<std::string> inmem_find(std::string_view query, size_t n) const;
+  // Without a pack: the encoder's ranking over the index, built on first use.
+  std::vector<std::string> inmem_sparse_find(std::string_view query, size_t n) const;
   // Every entity's lower-cased name and field values, in index order, in one buffer.
   struct Haystacks {
     std::string text;             // each haystack followed by a line feed
@@ -221,6 +229,9 @@ class Retriever {
   mutable std::unordered_map<std::string, std::string> containment_;
   mutable std::once_flag haystacks_once_;
   mutable Haystacks haystacks_;
+  HybridOptions fusion_ = kEntryFusion;
+  mutable std::once_flag sparse_once_;
+  mutable SparseIndex sparse_;  // documents numbered in entity_ids() order
 };
 
 }  // namespace zephol

@@ -1,4 +1,5 @@
 #include "retrieval/retriever.h"
+#include "retrieval/word_encoder.h"
 
 #include <gtest/gtest.h>
 
@@ -207,6 +208,22 @@ TEST(RetrieverFind, ThesaurusEncoderReachesSynonymsEndToEnd) {
   // Without the encoder the full-text search finds nothing and the term match neither.
   Retriever without(pack->hydrate(), pack);
   EXPECT_TRUE(without.find("cost", 5).cards.empty());
+}
+
+TEST(RetrieverFind, WithoutAPackTheEncoderIsFusedWithTheTermMatch) {
+  const char* text =
+      "[[Apollo Launch]]\n>>what: Melanie was researching launch windows\n"
+      "[[가격정책 메모]]\n>>what: 가격정책은 분기마다 본다\n"
+      "[[Launch Party]]\n>>what: cake\n";
+  Retriever with(index_of(text), nullptr, {}, engine_sparse_encoder());
+  Retriever without(index_of(text));
+  // The term match misses another inflection; the encoder's stems meet.
+  EXPECT_TRUE(without.find("researched", 5).cards.empty());
+  EXPECT_EQ(card_ids(with.find("researched", 5)), Ids{"apollo_launch"});
+  // Both lists count: the term match's own hits stay.
+  EXPECT_EQ(with.find("launch", 5).cards.size(), 2u);
+  // Punctuation alone reaches neither list.
+  EXPECT_TRUE(with.find("?!", 5).cards.empty());
 }
 
 TEST(RetrieverFind, SharedBetweenThreads) {

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "service/engine_service.h"
+#include "retrieval/word_encoder.h"
 #include "service/workspace.h"
 #include "support/testutil.h"
 #include "util/error.h"
@@ -194,6 +195,60 @@ TEST(PersistentIndex, DamagedFileIsRebuilt) {
   write_file_atomic(path, "this is not a database");
   auto r = open_or_build_index(path, {kBase}, "aaaa");
   EXPECT_EQ(ids(r->find("pricing", 1)), Ids{"pricing"});
+}
+
+// An index file written by the engine before it had its own sparse encoder (its bridge
+// answered graph.find for a space holding kOldSpace): no postings, no "sparse_model".
+const char* kOldSpace =
+    "[[Apollo Launch]]\n>>type: decision\n"
+    ">>what: Melanie was researching launch windows at the Café Central\n\n"
+    "[[Pricing Policy]]\n>>type: decision\n>>what: 가격정책은 분기마다 다시 본다\n\n"
+    "[[Budget Review]]\n>>type: event\n>>what: The team reviewed the quarterly budget\n";
+
+fs::path copy_of_old_index(const TempDir& dir) {
+  fs::path path = dir.path() / "old.db";
+  fs::copy_file(fs::path(ZEPHOL_SERVICE_TESTDATA) / "index_built_without_sparse.db", path);
+  return path;
+}
+
+TEST(PersistentIndex, OldIndexStillOpensAndSearchesWithTheEncoderAtHand) {
+  TempDir dir;
+  const fs::path path = copy_of_old_index(dir);
+  auto pack = std::shared_ptr<ZepholPack>(ZepholPack::open(path.string()));
+  EXPECT_FALSE(pack->manifest_get("sparse_model"));
+  EXPECT_FALSE(pack->has_sparse());
+  // Without postings the encoder is not consulted: full text answers as before.
+  Retriever r(pack->hydrate(), pack, {}, engine_sparse_encoder());
+  EXPECT_EQ(ids(r.find("apollo", 5)), Ids{"apollo_launch"});
+  EXPECT_EQ(ids(r.find("quarterly budget", 5)), Ids{"budget_review"});
+}
+
+TEST(PersistentIndex, OldIndexIsRebuiltOnceWithTheEncoderThenReused) {
+  TempDir dir;
+  const std::string path = copy_of_old_index(dir).string();
+  std::string head = ZepholPack::open(path)->manifest_get("head_sha").value_or("");
+  ASSERT_FALSE(head.empty());
+
+  // Same head, but the recorded sparse model differs from the encoder at hand: rebuilt.
+  auto rebuilt = open_or_build_index(path, {kOldSpace}, head, engine_sparse_encoder());
+  EXPECT_EQ(rebuilt->pack()->manifest_get("sparse_model"), WordEncoder::kName);
+  EXPECT_EQ(rebuilt->pack()->manifest_get("head_sha"), head);
+  EXPECT_TRUE(rebuilt->pack()->has_sparse());
+  // What full text alone missed: an inflection, an accent, a word under its particle.
+  EXPECT_EQ(ids(rebuilt->find("research", 1)), Ids{"apollo_launch"});
+  EXPECT_EQ(ids(rebuilt->find("Café", 1)), Ids{"apollo_launch"});
+  EXPECT_EQ(ids(rebuilt->find("가격정책", 1)), Ids{"pricing_policy"});
+  rebuilt->pack()->manifest_set("probe", "this build");
+
+  // The next call finds the names equal and reuses the file.
+  auto reused = open_or_build_index(path, {kOldSpace}, head, engine_sparse_encoder());
+  EXPECT_EQ(reused->pack()->manifest_get("probe"), "this build");
+  EXPECT_EQ(ids(reused->find("researched", 1)), Ids{"apollo_launch"});
+
+  // An engine without the encoder (an older binary on the same data root) rebuilds again.
+  auto older = open_or_build_index(path, {kOldSpace}, head);
+  EXPECT_FALSE(older->pack()->manifest_get("probe"));
+  EXPECT_FALSE(older->pack()->manifest_get("sparse_model"));
 }
 
 TEST(ForeignPack, OpensReadOnlyAndNeverCreates) {

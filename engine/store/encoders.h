@@ -28,6 +28,14 @@ class SparseEncoder {
   virtual ~SparseEncoder() = default;
   virtual const std::string& name() const = 0;
   virtual TermWeights encode(std::string_view text) const = 0;
+  // The postings of texts indexed together, one encoding per text in order. By default
+  // each text's encode(); an encoder may weight terms by statistics over all the texts.
+  virtual std::vector<TermWeights> encode_corpus(const std::vector<std::string>& texts) const {
+    std::vector<TermWeights> out;
+    out.reserve(texts.size());
+    for (const std::string& text : texts) out.push_back(encode(text));
+    return out;
+  }
 };
 
 // Turns texts into real vectors of one fixed dimension.

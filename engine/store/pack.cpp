@@ -225,10 +225,25 @@ void ZepholPack::materialize(const ZMDDocument& doc, const MaterializeOptions& o
     }
   }
 
+  // Sparse postings are weighted over all entities together, also before the lock.
+  std::vector<TermWeights> postings;
+  if (options.sparse && !doc.entities.empty()) {
+    std::vector<std::string> texts;
+    texts.reserve(doc.entities.size());
+    for (const auto& [name, e] : doc.entities) texts.push_back(searchable_text(e));
+    postings = options.sparse->encode_corpus(texts);
+    if (postings.size() != texts.size()) {
+      throw Error("sparse encoder returned " + std::to_string(postings.size()) +
+                  " encodings for " + std::to_string(texts.size()) + " texts");
+    }
+  }
+
   std::lock_guard lock(mu_);
   sqlite::Database& d = db();
   ranker_.reset();  // the statistics are read again after this refill
   ranker_tried_ = false;
+  postings_.reset();
+  postings_tried_ = false;
   const std::string time = options.time.value_or(now_iso_z());
   std::unordered_map<std::string, std::string> layer_of(options.layers.begin(),
                                                         options.layers.end());
@@ -260,7 +275,7 @@ void ZepholPack::materialize(const ZMDDocument& doc, const MaterializeOptions& o
       ins_fts->bind(1, id).bind(2, e.name).bind(3, field_values(e)).run();
     }
     if (options.sparse) {
-      for (const auto& [term, weight] : options.sparse->encode(searchable_text(e))) {
+      for (const auto& [term, weight] : postings[n]) {
         if (!(weight > 0)) continue;
         ins_posting.reset();
         ins_posting.bind(1, term).bind(2, id).bind(3, weight).run();

@@ -26,6 +26,7 @@
 #include "index/graph_index.h"
 #include "store/encoders.h"
 #include "store/fts_ranker.h"
+#include "store/sparse_index.h"
 #include "store/sqlite.h"
 #include "util/json.h"
 #include "zmd/models.h"
@@ -62,6 +63,11 @@ struct HybridOptions {
   double w_sparse = 0.6;
   double w_dense = 0.9;
 };
+
+// Whether a query is worth the sparse and dense lists: some retrieval token has three or
+// more characters, or the query has no retrieval token but two or more letters of another
+// script (Han, Kana, Cyrillic...), which only the encoders can find.
+bool is_semantic_query(std::string_view query);
 
 class ZepholPack {
  public:
@@ -155,6 +161,16 @@ class ZepholPack {
     double norm = 0;
   };
   std::optional<std::vector<StoredVector>> vectors_;  // guarded by mu_
+  // The postings in memory (entity ids numbered in `sparse_ids_`), read on the first sparse
+  // search after open or refill; null (and the SQL scoring used) for untrusted packs or
+  // when they could not be read.
+  struct LoadedPostings {
+    SparseIndex index;
+    std::vector<std::string> ids;
+  };
+  std::unique_ptr<LoadedPostings> postings_;  // guarded by mu_
+  bool postings_tried_ = false;               // guarded by mu_
+  LoadedPostings* postings_locked();
 };
 
 }  // namespace zephol

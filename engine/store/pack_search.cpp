@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "store/rank_fusion.h"
 #include "store/vector_blob.h"
 #include "util/error.h"
 #include "util/text.h"
@@ -40,6 +41,19 @@ std::string quoted(const std::vector<std::string>& tokens, std::string_view sep)
 
 
 }  // namespace
+
+bool is_semantic_query(std::string_view query) {
+  std::vector<std::string> tokens = tokenize(query);
+  if (tokens.empty()) {
+    // Han, Kana, Cyrillic and other scripts have no retrieval tokens: their words are
+    // only found through the encoders.
+    size_t letters = 0;
+    for (char32_t cp : to_code_points(query)) letters += is_word_code_point(cp) ? 1 : 0;
+    return letters >= 2;
+  }
+  return std::any_of(tokens.begin(), tokens.end(),
+                     [](const std::string& t) { return utf8_length(t) >= 3; });
+}
 
 std::string ZepholPack::label_of(const std::string& id) {
   sqlite::Statement& stmt = db().cached(kLabelOf);
@@ -119,10 +133,42 @@ std::vector<PackHit> ZepholPack::find_sparse(const TermWeights& query, int k) {
   return find_sparse_locked(query, k);
 }
 
+ZepholPack::LoadedPostings* ZepholPack::postings_locked() {
+  // Someone else's pack may be of any size: it is scored by SQLite, not held in memory.
+  if (untrusted_) return nullptr;
+  if (!postings_tried_) {
+    postings_tried_ = true;
+    try {
+      auto loaded = std::make_unique<LoadedPostings>();
+      std::unordered_map<std::string, uint32_t> number;
+      // Rowid order keeps each term's postings in the order the SQL scoring reads them.
+      sqlite::Statement rows =
+          db_->prepare("SELECT term, entity_id, weight FROM sparse_postings ORDER BY rowid");
+      while (rows.step()) {
+        auto [it, inserted] =
+            number.try_emplace(rows.text(1), static_cast<uint32_t>(loaded->ids.size()));
+        if (inserted) loaded->ids.push_back(it->first);
+        loaded->index.add(it->second, rows.text(0), rows.real(2));
+      }
+      postings_ = std::move(loaded);
+    } catch (const std::exception&) {
+      postings_.reset();  // the SQL scoring serves
+    }
+  }
+  return postings_.get();
+}
+
 std::vector<PackHit> ZepholPack::find_sparse_locked(const TermWeights& query, int k) {
   std::vector<PackHit> hits;
   db();
   if (query.empty() || k <= 0 || !has_rows_locked(kAnyPosting, has_sparse_)) return hits;
+  if (LoadedPostings* loaded = postings_locked()) {
+    for (uint32_t doc : loaded->index.rank(query, static_cast<size_t>(k))) {
+      const std::string& id = loaded->ids[doc];
+      hits.push_back({id, label_of(id)});
+    }
+    return hits;
+  }
   std::vector<std::string> order;
   std::unordered_map<std::string, double> score;
   sqlite::Statement& stmt = db_->cached(kPostingsOf);
@@ -234,9 +280,7 @@ std::vector<std::string> ZepholPack::phrase_hits_locked(std::string_view query, 
 std::vector<PackHit> ZepholPack::find_hybrid(std::string_view query, const SparseEncoder* sparse,
                                              int k, const DenseEncoder* dense,
                                              const HybridOptions& options) {
-  std::vector<std::string> tokens = tokenize(query);
-  bool semantic = std::any_of(tokens.begin(), tokens.end(),
-                              [](const std::string& t) { return utf8_length(t) >= 3; });
+  const bool semantic = is_semantic_query(query);
   // Encoders run before the lock is taken: a model call may be slow.
   TermWeights sparse_query;
   std::vector<float> dense_query;
@@ -251,24 +295,17 @@ std::vector<PackHit> ZepholPack::find_hybrid(std::string_view query, const Spars
   if (semantic && sparse) lists[1] = find_sparse_locked(sparse_query, pool);
   if (semantic && dense) lists[2] = find_dense_locked(dense_query, pool, DENSE_FLOOR);
   const double weights[3] = {options.w_fts, options.w_sparse, options.w_dense};
-
-  std::vector<std::string> order;
-  std::unordered_map<std::string, double> fused;
+  std::vector<std::string> ids[3];
   std::unordered_map<std::string, std::string> labels;
+  std::vector<RankedList> ranked;
   for (int l = 0; l < 3; ++l) {
-    for (size_t r = 0; r < lists[l].size(); ++r) {
-      const PackHit& hit = lists[l][r];
-      auto [it, inserted] = fused.try_emplace(hit.id, 0.0);
-      if (inserted) {
-        order.push_back(hit.id);
-        labels.emplace(hit.id, hit.label);
-      }
-      it->second += weights[l] / (options.rrf_k + static_cast<double>(r + 1));
+    for (PackHit& hit : lists[l]) {
+      ids[l].push_back(hit.id);
+      labels.try_emplace(hit.id, std::move(hit.label));
     }
+    ranked.push_back({&ids[l], weights[l]});
   }
-  std::stable_sort(order.begin(), order.end(), [&](const std::string& a, const std::string& b) {
-    return fused[a] > fused[b];
-  });
+  const std::vector<std::string> order = fuse_ranks(ranked, options.rrf_k);
 
   std::vector<PackHit> result;
   std::unordered_set<std::string> taken;

@@ -301,6 +301,46 @@ TEST(ZepholPack, ShortQueriesNeverUseTheSemanticLists) {
   EXPECT_EQ(dense.calls, 1);
 }
 
+// Every token weighted 1.0: many entities score alike.
+class FlatSparse final : public SparseEncoder {
+ public:
+  const std::string& name() const override { return name_; }
+  TermWeights encode(std::string_view text) const override {
+    TermWeights out;
+    for (std::string& t : tokenize(text)) out.emplace_back(std::move(t), 1.0);
+    return out;
+  }
+
+ private:
+  std::string name_ = "flat";
+};
+
+TEST(ZepholPack, SparseScoresInMemoryInTheOrderOfTheSqlScoring) {
+  TempDir dir;
+  const std::string path = (dir.path() / "space.db").string();
+  {
+    FlatSparse flat;
+    MaterializeOptions options;
+    options.sparse = &flat;
+    auto pack = ZepholPack::create(path);
+    pack->materialize(parse_zmd(kGraph), options);
+    // A refill adds a second posting per term and entity: both count.
+    pack->materialize(parse_zmd("[[Apollo]]\n>>what: apollo again\n"), options);
+  }
+  auto in_memory = ZepholPack::open(path);  // own index: postings held in memory
+  auto sql = ZepholPack::open_untrusted(path);  // someone else's: scored by SQLite
+  const std::vector<TermWeights> queries = {
+      {{"apollo", 1.0}},
+      {{"pricing", 1.0}, {"apollo", 0.5}},
+      {{"review", 2.0}, {"apollo", 1.0}, {"v2", 1.0}},
+      {{"가격", 1.0}, {"정책", 1.0}},
+      {{"absent", 1.0}}};
+  for (const TermWeights& q : queries) {
+    EXPECT_EQ(in_memory->find_sparse(q, 10), sql->find_sparse(q, 10)) << q[0].first;
+    EXPECT_EQ(in_memory->find_sparse(q, 2), sql->find_sparse(q, 2)) << q[0].first;
+  }
+}
+
 TEST(ZepholPack, SparseAndDenseSearch) {
   AxisEncoder dense;
   KeywordSparse sparse;

@@ -2,6 +2,9 @@
 
 #include <utf8proc.h>
 
+#include <cstdlib>
+#include <vector>
+
 namespace zephol {
 
 namespace {
@@ -175,5 +178,80 @@ bool is_truthy(std::string_view s) {
   std::string v = lower_unicode(trim(s));
   return v == "true" || v == "1" || v == "yes" || v == "y";
 }
+
+// ----- Search folding -------------------------------------------------------------------
+
+namespace {
+
+// Accents that decorate a letter rather than spell one.
+bool is_accent(int32_t cp) {
+  return (cp >= 0x0300 && cp <= 0x036F) || (cp >= 0x1AB0 && cp <= 0x1AFF) ||
+         (cp >= 0x1DC0 && cp <= 0x1DFF) || (cp >= 0x20D0 && cp <= 0x20FF) ||
+         (cp >= 0xFE20 && cp <= 0xFE2F);
+}
+
+}  // namespace
+
+std::u32string fold_for_search(std::string_view s) {
+  std::u32string out;
+  bool ascii = true;
+  for (char c : s) {
+    if (static_cast<unsigned char>(c) >= 0x80) {
+      ascii = false;
+      break;
+    }
+  }
+  if (ascii) {  // the common case needs no normalisation
+    out.reserve(s.size());
+    for (char c : s) out.push_back(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return out;
+  }
+  const std::string clean = sanitize_utf8(s);
+  utf8proc_uint8_t* decomposed = nullptr;
+  utf8proc_ssize_t n = utf8proc_map(
+      reinterpret_cast<const utf8proc_uint8_t*>(clean.data()),
+      static_cast<utf8proc_ssize_t>(clean.size()), &decomposed,
+      static_cast<utf8proc_option_t>(UTF8PROC_STABLE | UTF8PROC_COMPAT | UTF8PROC_DECOMPOSE |
+                                     UTF8PROC_CASEFOLD));
+  if (n < 0) {  // cannot happen on sanitised text; fall back to plain lower-casing
+    for (char32_t cp : to_code_points(lower_unicode(clean))) out.push_back(cp);
+    return out;
+  }
+  std::vector<utf8proc_int32_t> cps;
+  cps.reserve(static_cast<size_t>(n));
+  std::string_view bytes(reinterpret_cast<const char*>(decomposed), static_cast<size_t>(n));
+  for (size_t i = 0; i < bytes.size();) {
+    int32_t cp;
+    int len = decode(bytes, i, &cp);
+    if (len < 0) {
+      cp = 0xFFFD;
+      len = 1;
+    }
+    i += static_cast<size_t>(len);
+    if (!is_accent(cp)) cps.push_back(cp);
+  }
+  std::free(decomposed);
+  if (cps.empty()) return out;
+  utf8proc_ssize_t m = utf8proc_normalize_utf32(
+      cps.data(), static_cast<utf8proc_ssize_t>(cps.size()),
+      static_cast<utf8proc_option_t>(UTF8PROC_STABLE | UTF8PROC_COMPOSE));
+  if (m < 0) m = static_cast<utf8proc_ssize_t>(cps.size());
+  out.assign(cps.begin(), cps.begin() + m);
+  return out;
+}
+
+bool is_word_code_point(char32_t cp) {
+  switch (utf8proc_category(static_cast<utf8proc_int32_t>(cp))) {
+    case UTF8PROC_CATEGORY_LU: case UTF8PROC_CATEGORY_LL: case UTF8PROC_CATEGORY_LT:
+    case UTF8PROC_CATEGORY_LM: case UTF8PROC_CATEGORY_LO:
+    case UTF8PROC_CATEGORY_MN: case UTF8PROC_CATEGORY_MC: case UTF8PROC_CATEGORY_ME:
+    case UTF8PROC_CATEGORY_ND: case UTF8PROC_CATEGORY_NL: case UTF8PROC_CATEGORY_NO:
+      return true;
+    default:
+      return false;
+  }
+}
+
+void append_utf8(std::string& out, char32_t cp) { append_cp(out, static_cast<int32_t>(cp)); }
 
 }  // namespace zephol

@@ -26,4 +26,16 @@ std::string replace_all(std::string s, std::string_view from, std::string_view t
 // "true", "1", "yes", "y" after trimming and lower-casing.
 bool is_truthy(std::string_view s);
 
+// ----- Search folding -------------------------------------------------------------------
+
+// The search form of a text as code points: compatibility forms unified, case-folded,
+// and the combining accents of alphabetic scripts (U+0300 block and its extensions)
+// removed, so that "Café", "CAFE" and "café" meet. Marks that spell a vowel (Indic vowel
+// signs) are kept; Hangul syllables come back composed. Invalid bytes become U+FFFD.
+std::u32string fold_for_search(std::string_view s);
+// A letter, mark or digit of any script: what a search word is made of.
+bool is_word_code_point(char32_t cp);
+// Appends the UTF-8 bytes of a code point.
+void append_utf8(std::string& out, char32_t cp);
+
 }  // namespace zephol
