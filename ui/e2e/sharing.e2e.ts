@@ -1,0 +1,199 @@
+// Packs, invites and sharing against the real desktop shell and engine: a local bare
+// repository is the git remote, a small server on 127.0.0.1 stands in for the hosted
+// workspace.
+import { execFileSync, spawn } from "node:child_process";
+import fs from "node:fs";
+import http from "node:http";
+import path from "node:path";
+import type { Browser, Page } from "playwright-core";
+import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
+import { AppPage } from "./appPage";
+import {
+  launchBrowser,
+  missingBinaries,
+  newPage,
+  shellPath,
+  shot,
+  startApp,
+  type RunningApp,
+} from "./harness";
+import { PacksDialog } from "./pages/packsDialog";
+import { OpenedFilesDialog, ThisSpacePage } from "./pages/thisSpacePage";
+import { bootstrap, engineOf, git, seed } from "./seed";
+
+const missing = missingBinaries();
+
+const SEED = [
+  "[[Pricing V2]]\n>>type: project\n>>status: active",
+  "[[@Ann]]\n>>role: lead",
+  "[[Pricing V2]] →(owned_by) [[@Ann]]",
+];
+
+function gitIn(cwd: string, args: readonly string[]): string {
+  return execFileSync("git", args, {
+    cwd,
+    encoding: "utf8",
+    env: { ...process.env, GIT_CONFIG_NOSYSTEM: "1", GIT_PAGER: "cat" },
+  });
+}
+
+/** Starts the shell a second time with a file: it hands the file to the running one. */
+async function openFileWithApp(run: RunningApp, file: string): Promise<void> {
+  const home = path.join(run.root, "home");
+  const child = spawn(shellPath, ["--no-window", file], {
+    env: {
+      PATH: process.env.PATH ?? "/usr/bin:/bin",
+      HOME: home,
+      ZEPHOL_DIR: run.dataRoot,
+      ZEPHOL_USER_ID: "e2e",
+      GIT_CONFIG_GLOBAL: path.join(run.root, "gitconfig"),
+      GIT_CONFIG_NOSYSTEM: "1",
+      LANG: "C.UTF-8",
+    },
+    stdio: "ignore",
+  });
+  const code = await new Promise<number | null>((resolve) => child.once("exit", resolve));
+  expect(code).toBe(0);
+}
+
+/** Switches theme and language (stored, then reloaded). */
+async function look(page: Page, theme: "light" | "dark", locale: "en" | "ko") {
+  await page.evaluate(
+    ([th, lo]) => {
+      localStorage.setItem("zephol.theme", th);
+      localStorage.setItem("zephol.locale", lo);
+    },
+    [theme, locale],
+  );
+  await page.reload();
+  await new AppPage(page).waitForApp();
+}
+
+describe.skipIf(missing !== null)("packs, invites and sharing in the desktop shell", () => {
+  let browser: Browser;
+  let running: RunningApp | null = null;
+  let server: http.Server | null = null;
+
+  beforeAll(async () => {
+    browser = await launchBrowser();
+  });
+  afterAll(async () => {
+    await browser?.close();
+  });
+  afterEach(async () => {
+    await running?.stop();
+    running = null;
+    await new Promise((r) => (server ? server.close(r) : r(null)));
+    server = null;
+  });
+
+  async function boot(extraEnv: Record<string, string> = {}) {
+    const run = await startApp("e2e", extraEnv);
+    running = run;
+    const engine = engineOf(run);
+    const space = await bootstrap(engine);
+    await seed(engine, space, SEED);
+    const { page } = await newPage(browser);
+    const app = new AppPage(page);
+    await app.open(run.url);
+    await app.waitForApp();
+    return { run, engine, space, page, origin: new URL(run.url).origin };
+  }
+
+  it("connects a bare remote, syncs, reports a conflict, and an invite opened here is already joined", async () => {
+    const { run, space, page, origin } = await boot();
+    const bare = path.join(run.root, "remote.git");
+    gitIn(run.root, ["init", "--bare", "-q", bare]);
+
+    const page_ = new ThisSpacePage(page);
+    await page_.open(origin);
+    await shot(page, "space-no-remote-dark");
+    await page_.connect(bare);
+    expect(await page_.message().innerText()).toContain("Connected — first push done.");
+    expect(await page_.remoteUrl().innerText()).toBe(bare);
+
+    expect(await page_.syncNow()).toBe("Synced — pull: ok · push: ok");
+    await expect.poll(() => page_.message().getAttribute("role")).toBe("status");
+
+    const invite = path.join(run.root, "join-team.zepholinvite");
+    await page_.saveInvite(invite);
+    expect(await page_.message().innerText()).toContain("Invite saved");
+    const written = JSON.parse(fs.readFileSync(invite, "utf8"));
+    expect(written).toMatchObject({ format: "zephol-invite/1", space_id: space, git_url: bare });
+    await shot(page, "space-remote-dark");
+
+    // The file reaches the page through the shell's "soul-file" event.
+    await openFileWithApp(run, invite);
+    const opened = new OpenedFilesDialog(page);
+    await opened.dialog().waitFor({ timeout: 30_000 });
+    expect(await opened.name().innerText()).toBe("join-team");
+    await expect.poll(() => opened.go().isEnabled()).toBe(true);
+    await shot(page, "opened-invite-dark");
+    await opened.go().click();
+    await opened.already().waitFor({ timeout: 60_000 });
+    expect(await opened.already().innerText()).toContain(`Already joined — ${space}`);
+    await page.getByRole("button", { name: "Done" }).click();
+
+    // A teammate pushes a change to the same document; the local change then conflicts.
+    const file = git(run, space, ["ls-files"])
+      .split("\n")
+      .find((f) => f.endsWith(".md"))!;
+    const mate = path.join(run.root, "mate");
+    gitIn(run.root, ["clone", "-q", bare, mate]);
+    fs.appendFileSync(path.join(mate, file), "[[Theirs]]\n>>type: idea\n");
+    gitIn(mate, ["commit", "-qam", "theirs"]);
+    gitIn(mate, ["push", "-q", "origin", "HEAD"]);
+    fs.appendFileSync(
+      path.join(run.dataRoot, "repos", space.replace(/\//g, "_"), file),
+      "[[Mine]]\n>>type: idea\n",
+    );
+    git(run, space, ["commit", "-qam", "mine"]);
+
+    const text = await page_.syncNow();
+    expect(text).not.toContain("Synced");
+    expect(text).toContain("merge conflict");
+    expect(text).toContain(file);
+    await expect.poll(() => page_.message().getAttribute("role")).toBe("alert");
+    await shot(page, "space-conflict-dark");
+  });
+
+  it("exports a pack, peeks, lays it over the Map and opens it as a space", async () => {
+    const { page, origin } = await boot();
+    const packs = new PacksDialog(page);
+    await packs.open(origin, "/map");
+    await shot(page, "packs-empty-dark");
+    await packs.exportTo();
+    expect(await packs.exported().innerText()).toMatch(
+      /\d+ thoughts · \d+ connections · \d+(\.\d)? (B|KB|MB)/,
+    );
+    await packs.rows().first().waitFor();
+    expect(await packs.rows().count()).toBe(1);
+
+    const row = packs.rows().first();
+    await row.getByTestId("pack-peek").click();
+    await packs.peekList().waitFor();
+    expect(await packs.peekList().innerText()).toContain("Pricing V2");
+    await row.getByTestId("pack-overlay").click();
+    await expect.poll(() => row.getByTestId("pack-overlay").innerText()).toBe("Overlaid");
+    await shot(page, "packs-dark");
+
+    // The Map draws the overlay once the dialog closes.
+    await page.keyboard.press("Escape");
+    await page.getByTestId("map-controls-toggle").click();
+    await page.getByTestId("map-overlays").waitFor({ timeout: 30_000 });
+    expect(await page.getByTestId("map-overlays").innerText()).toContain("me");
+    await shot(page, "packs-overlay-map-dark");
+
+    await look(page, "light", "ko");
+    await packs.open(origin);
+    await packs.rows().first().getByTestId("pack-peek").click();
+    await packs.peekList().waitFor();
+    await shot(page, "packs-light-ko");
+    await look(page, "dark", "en");
+
+    await packs.open(origin);
+    await packs.rows().first().getByTestId("pack-open").click();
+    await packs.dialog().waitFor({ state: "detached", timeout: 60_000 });
+    await expect.poll(() => new AppPage(page).headerSpace().innerText()).toContain("soul-");
+  });
+});
