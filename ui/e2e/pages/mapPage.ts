@@ -46,6 +46,13 @@ export class MapPage {
     return (await this.positions()).map((p) => p.id);
   }
 
+  /** The drawn nodes the search fades, sorted by id. */
+  async fadedIds(): Promise<string[]> {
+    return this.page.$$eval("[data-testid=map-node-list] button[data-faded]", (els) =>
+      els.map((el) => el.getAttribute("data-id") ?? "").sort(),
+    );
+  }
+
   /** Clicks a node on the canvas where it is drawn. */
   async clickNode(id: string): Promise<void> {
     const p = (await this.positions()).find((n) => n.id === id);

@@ -1,25 +1,15 @@
-// The facts layer's picture: a d3-force simulation drawn on one canvas, d3-zoom for pan
-// and zoom, a d3-quadtree for hit testing. Everything that moves lives in a ref, so a
-// tick redraws the canvas without a React render; React only holds the hover tooltip and
-// the list of nodes that keyboards and screen readers use.
-import {
-  forceCenter,
-  forceCollide,
-  forceLink,
-  forceManyBody,
-  forceSimulation,
-  type Simulation,
-  type SimulationLinkDatum,
-  type SimulationNodeDatum,
-} from "d3-force";
+// The facts layer's picture: a d3-force simulation (in a worker, mapSim.ts) drawn on one
+// canvas (mapDraw.ts), d3-zoom for pan and zoom, a d3-quadtree for hit testing. Everything
+// that moves lives in a ref, so a tick redraws the canvas without a React render; React
+// only holds the hover tooltip and the list of nodes that keyboards and screen readers use.
 import { quadtree, type Quadtree } from "d3-quadtree";
 import { select } from "d3-selection";
 import { zoom, zoomIdentity, type ZoomBehavior } from "d3-zoom";
 import { useEffect, useRef, useState } from "react";
 import { useI18n } from "../../i18n/i18n";
 import { layoutMemoryFor, seedPositions, type LayoutMemory } from "./layoutMemory";
+import { drawMap, type DrawLink, type DrawNode } from "./mapDraw";
 import {
-  FORCE,
   ZOOM_RANGE,
   fitTransform,
   nodeRadius,
@@ -28,19 +18,12 @@ import {
   type MapNode,
   type Transform,
 } from "./mapModel";
+import type { SimOut } from "./mapSim";
+import { startSimHost, type SimHost } from "./mapSimHost";
 
-interface SimNode extends SimulationNodeDatum {
-  id: string;
-  node: MapNode;
-  r: number;
-  x: number;
-  y: number;
-}
-
-interface SimLink extends SimulationLinkDatum<SimNode> {
-  edge: MapEdge;
-  source: SimNode;
-  target: SimNode;
+interface SimNode extends DrawNode {
+  /** Position in the simulation's node list. */
+  index: number;
 }
 
 export interface MapCanvasProps {
@@ -68,13 +51,18 @@ interface Hover {
 }
 
 const DRAG_SLOP = 3;
+const DRAG_HEAT = 0.3;
+const CHANGE_HEAT = 0.3;
 
 /** State of the picture that changes every frame; kept out of React. */
 interface Scene {
-  sim: Simulation<SimNode, SimLink> | null;
+  host: SimHost | null;
+  list: SimNode[];
   byId: Map<string, SimNode>;
-  links: SimLink[];
+  links: DrawLink[];
   signature: string;
+  /** The first answer after the silent pre-run is still to come: nothing is drawn yet. */
+  placing: boolean;
   transform: Transform;
   width: number;
   height: number;
@@ -84,7 +72,7 @@ interface Scene {
   tree: Quadtree<SimNode> | null;
   frame: number;
   memory: LayoutMemory | null;
-  drag: { node: SimNode; sx: number; sy: number; moved: boolean; pointer: number } | null;
+  drag: { node: SimNode; sx: number; sy: number; moved: boolean } | null;
 }
 
 function signatureOf(nodes: readonly MapNode[], edges: readonly MapEdge[]): string {
@@ -103,10 +91,12 @@ export function MapCanvas(props: MapCanvasProps) {
   const canvas = useRef<HTMLCanvasElement>(null);
   const zoomRef = useRef<ZoomBehavior<HTMLCanvasElement, unknown> | null>(null);
   const scene = useRef<Scene>({
-    sim: null,
+    host: null,
+    list: [],
     byId: new Map(),
     links: [],
     signature: "",
+    placing: false,
     transform: { x: 0, y: 0, k: 1 },
     width: 0,
     height: 0,
@@ -131,95 +121,22 @@ export function MapCanvas(props: MapCanvasProps) {
     s.frame = 0;
     const c = canvas.current;
     const ctx = c?.getContext("2d");
-    if (!c || !ctx) return;
-    const dpr = window.devicePixelRatio || 1;
-    const fg = cssVar(c, "--zp-fg-1", "#ddd");
-    const bg = cssVar(c, "--zp-bg-1", "#111");
-    ctx.setTransform(dpr, 0, 0, dpr, 0, 0);
-    ctx.clearRect(0, 0, s.width, s.height);
-    const { x, y, k } = s.transform;
-    ctx.setTransform(dpr * k, 0, 0, dpr * k, dpr * x, dpr * y);
-    const m = s.matches;
-    const showLabels = k >= 0.45;
-
-    // Only what lies in the view is drawn; with thousands of nodes that and batching
-    // (one path per link style, fonts set only when they change) keep frames short.
-    const pad = 60;
-    const x0 = (-x - pad) / k;
-    const y0 = (-y - pad) / k;
-    const x1 = (s.width - x + pad) / k;
-    const y1 = (s.height - y + pad) / k;
-    const inView = (p: { x: number; y: number }) =>
-      p.x >= x0 && p.x <= x1 && p.y >= y0 && p.y <= y1;
-
-    const batches = new Map<string, { e: MapEdge; faded: boolean; links: SimLink[] }>();
-    for (const l of s.links) {
-      if (!inView(l.source) && !inView(l.target)) continue;
-      const faded = m !== null && !m.has(l.source.id) && !m.has(l.target.id);
-      const key = `${l.edge.color}|${l.edge.opacity}|${l.edge.dash?.join(",") ?? ""}|${faded}`;
-      const b = batches.get(key);
-      if (b) b.links.push(l);
-      else batches.set(key, { e: l.edge, faded, links: [l] });
-    }
-    ctx.lineWidth = 1.2 / Math.max(k, 0.5);
-    for (const b of batches.values()) {
-      ctx.globalAlpha = b.faded ? 0.05 : b.e.opacity;
-      ctx.strokeStyle = b.e.color;
-      ctx.setLineDash(b.e.dash ?? []);
-      ctx.beginPath();
-      for (const l of b.links) {
-        ctx.moveTo(l.source.x, l.source.y);
-        ctx.lineTo(l.target.x, l.target.y);
-      }
-      ctx.stroke();
-    }
-    ctx.setLineDash([]);
-
-    ctx.textAlign = "center";
-    ctx.textBaseline = "middle";
-    if (showLabels) {
-      ctx.font = "10px ui-sans-serif, system-ui, sans-serif";
-      ctx.fillStyle = fg;
-      for (const l of s.links) {
-        if (!l.edge.label) continue;
-        if (!s.edgeLabels && l.source.id !== s.hovered) continue;
-        if (!inView(l.source) && !inView(l.target)) continue;
-        ctx.globalAlpha = !m || m.has(l.source.id) || m.has(l.target.id) ? 0.85 : 0.05;
-        ctx.fillText(l.edge.label, (l.source.x + l.target.x) / 2, (l.source.y + l.target.y) / 2);
-      }
-    }
-
-    const shown: SimNode[] = [];
-    for (const n of s.byId.values()) if (inView(n)) shown.push(n);
-    let font = "";
-    const setFont = (f: string) => {
-      if (f !== font) ctx.font = font = f;
-    };
-    for (const n of shown) {
-      const faded = m !== null && !m.has(n.id);
-      const hot = n.id === s.hovered;
-      ctx.globalAlpha = faded ? 0.12 : 1;
-      ctx.beginPath();
-      ctx.arc(n.x, n.y, n.r, 0, 2 * Math.PI);
-      ctx.fillStyle = bg;
-      ctx.fill();
-      ctx.lineWidth = hot ? 3.2 : 1.6;
-      ctx.strokeStyle = n.node.color;
-      ctx.stroke();
-      ctx.fillStyle = n.node.color;
-      setFont(`${Math.round(n.r * 1.1)}px ui-sans-serif, system-ui, sans-serif`);
-      ctx.fillText(n.node.sigil, n.x, n.y + 1);
-    }
-    ctx.textBaseline = "bottom";
-    ctx.fillStyle = fg;
-    for (const n of shown) {
-      const hot = n.id === s.hovered;
-      if (!showLabels && !hot) continue;
-      ctx.globalAlpha = m !== null && !m.has(n.id) ? 0.15 : 1;
-      setFont(`${hot ? 600 : 500} 11px ui-sans-serif, system-ui, sans-serif`);
-      ctx.fillText(n.node.display, n.x, n.y - n.r - 4);
-    }
-    ctx.globalAlpha = 1;
+    if (!c || !ctx || s.placing) return;
+    drawMap(
+      ctx,
+      {
+        nodes: s.list,
+        links: s.links,
+        transform: s.transform,
+        width: s.width,
+        height: s.height,
+        hovered: s.hovered,
+        matches: s.matches,
+        edgeLabels: s.edgeLabels,
+      },
+      { fg: cssVar(c, "--zp-fg-1", "#ddd"), bg: cssVar(c, "--zp-bg-1", "#111") },
+      window.devicePixelRatio || 1,
+    );
   };
 
   const schedule = useRef(() => {
@@ -230,7 +147,7 @@ export function MapCanvas(props: MapCanvasProps) {
   const publish = useRef(() => {
     const s = scene.current;
     setPlaced(
-      [...s.byId.values()].map((n) => ({
+      s.list.map((n) => ({
         id: n.id,
         label: n.node.display,
         x: Math.round(n.x * 10) / 10,
@@ -242,7 +159,7 @@ export function MapCanvas(props: MapCanvasProps) {
   const remember = useRef(() => {
     const s = scene.current;
     s.tree = null;
-    s.memory?.moved(() => [...s.byId.values()].map((n) => [n.id, { x: n.x, y: n.y }]));
+    s.memory?.moved(() => s.list.map((n) => [n.id, { x: n.x, y: n.y }]));
   });
 
   function applyTransform(tr: Transform) {
@@ -252,10 +169,35 @@ export function MapCanvas(props: MapCanvasProps) {
     select(c).call(z.transform, zoomIdentity.translate(tr.x, tr.y).scale(tr.k));
   }
 
+  /** The first display: the saved zoom, else every node fitted into the view. */
+  const firstDisplay = useRef(() => {
+    const s = scene.current;
+    s.placing = false;
+    if (s.memory?.transform) applyTransform(s.memory.transform);
+    else applyTransform(fitTransform(s.list, s.width || 800, s.height || 600, 0.82));
+    publish.current();
+    draw.current();
+  });
+
+  const onSim = useRef((msg: SimOut) => {
+    const s = scene.current;
+    if (msg.xy.length !== s.list.length * 2) return; // an answer for an older graph
+    const dragged = s.drag?.moved ? s.drag.node : null;
+    for (const n of s.list) {
+      if (n === dragged) continue;
+      n.x = msg.xy[2 * n.index];
+      n.y = msg.xy[2 * n.index + 1];
+    }
+    remember.current();
+    if (s.placing) firstDisplay.current();
+    else if (msg.resting) publish.current();
+    else schedule.current();
+  });
+
   function hitAt(clientX: number, clientY: number): SimNode | null {
     const s = scene.current;
     const c = canvas.current;
-    if (!c) return null;
+    if (!c || s.placing) return null;
     const rect = c.getBoundingClientRect();
     const gx = (clientX - rect.left - s.transform.x) / s.transform.k;
     const gy = (clientY - rect.top - s.transform.y) / s.transform.k;
@@ -263,19 +205,20 @@ export function MapCanvas(props: MapCanvasProps) {
       s.tree = quadtree<SimNode>()
         .x((d) => d.x)
         .y((d) => d.y)
-        .addAll([...s.byId.values()]);
+        .addAll(s.list);
     const found = s.tree.find(gx, gy, 24);
     if (!found) return null;
     return Math.hypot(found.x - gx, found.y - gy) <= found.r ? found : null;
   }
 
-  // ---- mount: size, zoom, pointer ----
+  // ---- mount: size, zoom, simulation ----
 
   useEffect(() => {
     const c = canvas.current;
     const w = wrap.current;
     if (!c || !w) return;
     const s = scene.current;
+    s.host = startSimHost((msg) => onSim.current(msg));
     const resize = () => {
       const rect = w.getBoundingClientRect();
       const dpr = window.devicePixelRatio || 1;
@@ -311,33 +254,38 @@ export function MapCanvas(props: MapCanvasProps) {
     return () => {
       ro.disconnect();
       select(c).on(".zoom", null);
-      s.sim?.stop();
+      s.host?.close();
+      s.host = null;
+      s.signature = ""; // a new simulation gets the whole graph again
       if (s.frame) cancelAnimationFrame(s.frame);
       s.memory?.flush();
     };
   }, []);
 
-  // ---- data: build or update the simulation ----
+  // ---- data: hand the graph to the simulation ----
 
   const { spaceId, nodes, edges } = props;
   useEffect(() => {
     const s = scene.current;
     const memory = layoutMemoryFor(spaceId);
-    const first = s.memory !== memory || !s.sim;
+    const first = s.memory !== memory || s.signature === "";
     s.memory = memory;
     const signature = signatureOf(nodes, edges);
     const unchanged = !first && signature === s.signature;
     const prev = s.byId;
     const byId = new Map<string, SimNode>();
+    const list: SimNode[] = [];
     for (const n of nodes) {
       const old = prev.get(n.id);
-      if (old) {
-        old.node = n;
-        old.r = nodeRadius(n.refs);
-        byId.set(n.id, old);
-      } else byId.set(n.id, { id: n.id, node: n, r: nodeRadius(n.refs), x: 0, y: 0 });
+      const r = nodeRadius(n.refs);
+      const node: SimNode = old
+        ? Object.assign(old, { node: n, r, index: list.length })
+        : { id: n.id, node: n, r, x: 0, y: 0, index: list.length };
+      byId.set(n.id, node);
+      list.push(node);
     }
     s.byId = byId;
+    s.list = list;
     s.signature = signature;
     s.links = edges.flatMap((e) => {
       const source = byId.get(e.source);
@@ -352,49 +300,38 @@ export function MapCanvas(props: MapCanvasProps) {
     const width = s.width || wrap.current?.clientWidth || 800;
     const height = s.height || wrap.current?.clientHeight || 600;
     const centre = { x: width / 2, y: height / 2 };
-    const list = [...byId.values()];
-    s.sim?.stop();
-    const sim = forceSimulation<SimNode, SimLink>(list)
-      .force(
-        "link",
-        forceLink<SimNode, SimLink>(s.links)
-          .id((d) => d.id)
-          .distance(FORCE.linkDistance)
-          .strength(FORCE.linkStrength),
-      )
-      .force(
-        "charge",
-        forceManyBody<SimNode>().strength(FORCE.charge).distanceMax(FORCE.chargeMaxDistance),
-      )
-      .force("center", forceCenter<SimNode>(centre.x, centre.y))
-      .force("collide", forceCollide<SimNode>(FORCE.collide))
-      .alphaDecay(FORCE.alphaDecay)
-      .alphaMin(FORCE.alphaMin)
-      .stop();
-    sim.on("tick", () => {
-      remember.current();
-      schedule.current();
-    });
-    sim.on("end", () => publish.current());
-    s.sim = sim;
-
+    let prerun = 0;
+    let prerunAlpha = 0;
+    let heat = 0;
     if (first) {
       const seeded = seedPositions(list, memory.positions, centre, 100);
       if (!seeded.allSaved) {
-        sim.alpha(seeded.alpha);
-        sim.tick(tickCount(seeded.alpha));
-        remember.current();
+        prerun = tickCount(seeded.alpha);
+        prerunAlpha = seeded.alpha;
       }
-      sim.alpha(0);
-      if (memory.transform) applyTransform(memory.transform);
-      else applyTransform(fitTransform(list, width, height, 0.82));
-      publish.current();
-      draw.current();
     } else {
-      const fresh = list.filter((n) => !prev.has(n.id));
-      seedPositions(fresh, new Map(), centre, 30);
-      sim.alpha(0.3).restart();
+      seedPositions(
+        list.filter((n) => !prev.has(n.id)),
+        new Map(),
+        centre,
+        30,
+      );
+      heat = CHANGE_HEAT;
     }
+    const xy = new Float64Array(list.length * 2);
+    for (const n of list) {
+      xy[2 * n.index] = n.x;
+      xy[2 * n.index + 1] = n.y;
+    }
+    const links = new Int32Array(s.links.length * 2);
+    s.links.forEach((l, j) => {
+      links[2 * j] = (l.source as SimNode).index;
+      links[2 * j + 1] = (l.target as SimNode).index;
+    });
+    s.host?.send({ kind: "init", xy, links, centre, prerun, prerunAlpha, heat });
+    // Saved positions are drawn as they are; otherwise the picture waits for the pre-run.
+    if (first && prerun === 0) firstDisplay.current();
+    else if (first) s.placing = true;
   }, [spaceId, nodes, edges]);
 
   useEffect(() => {
@@ -407,7 +344,7 @@ export function MapCanvas(props: MapCanvasProps) {
   useEffect(() => {
     if (props.fitSeq === 0) return;
     const s = scene.current;
-    applyTransform(fitTransform([...s.byId.values()], s.width, s.height));
+    applyTransform(fitTransform(s.list, s.width, s.height));
   }, [props.fitSeq]);
 
   // ---- pointer: hover, drag, click ----
@@ -417,15 +354,7 @@ export function MapCanvas(props: MapCanvasProps) {
     const hit = hitAt(e.clientX, e.clientY);
     if (!hit) return;
     e.currentTarget.setPointerCapture(e.pointerId);
-    hit.fx = hit.x;
-    hit.fy = hit.y;
-    scene.current.drag = {
-      node: hit,
-      sx: e.clientX,
-      sy: e.clientY,
-      moved: false,
-      pointer: e.pointerId,
-    };
+    scene.current.drag = { node: hit, sx: e.clientX, sy: e.clientY, moved: false };
   }
 
   function onPointerMove(e: React.PointerEvent<HTMLCanvasElement>) {
@@ -436,12 +365,16 @@ export function MapCanvas(props: MapCanvasProps) {
       if (!d.moved) {
         d.moved = true;
         setHover(null);
-        s.sim?.alphaTarget(0.3).restart();
+        s.host?.send({ kind: "target", alpha: DRAG_HEAT });
       }
-      d.node.fx = (d.node.fx ?? d.node.x) + (e.clientX - d.sx) / s.transform.k;
-      d.node.fy = (d.node.fy ?? d.node.y) + (e.clientY - d.sy) / s.transform.k;
+      // The node follows the pointer at once; the others follow the simulation.
+      d.node.x += (e.clientX - d.sx) / s.transform.k;
+      d.node.y += (e.clientY - d.sy) / s.transform.k;
       d.sx = e.clientX;
       d.sy = e.clientY;
+      s.host?.send({ kind: "fix", i: d.node.index, x: d.node.x, y: d.node.y });
+      s.tree = null;
+      schedule.current();
       return;
     }
     const hit = hitAt(e.clientX, e.clientY);
@@ -462,12 +395,11 @@ export function MapCanvas(props: MapCanvasProps) {
     const d = s.drag;
     if (!d) return;
     s.drag = null;
-    d.node.fx = null;
-    d.node.fy = null;
     if (e.currentTarget.hasPointerCapture(e.pointerId))
       e.currentTarget.releasePointerCapture(e.pointerId);
     if (d.moved) {
-      s.sim?.alphaTarget(0);
+      s.host?.send({ kind: "release", i: d.node.index });
+      s.host?.send({ kind: "target", alpha: 0 });
       remember.current();
     } else onOpen.current(d.node.id);
   }
@@ -519,6 +451,7 @@ export function MapCanvas(props: MapCanvasProps) {
               data-id={p.id}
               data-x={p.x}
               data-y={p.y}
+              data-faded={props.matches && !props.matches.has(p.id) ? "" : undefined}
               onClick={() => props.onOpen(p.id)}
             >
               {p.label}
