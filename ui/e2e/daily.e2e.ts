@@ -1,18 +1,29 @@
 // Today, Inbox, Calendar and Lenses against the real desktop shell and engine: what the
 // screens show comes from seeded spaces, and what they write lands in the space's files.
 import fs from "node:fs";
+import http from "node:http";
+import type { AddressInfo } from "node:net";
 import path from "node:path";
 import type { Browser, Page } from "playwright-core";
 import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
 import { Client } from "../../tests/mcp/node_modules/@modelcontextprotocol/sdk/dist/esm/client/index.js";
 import { StdioClientTransport } from "../../tests/mcp/node_modules/@modelcontextprotocol/sdk/dist/esm/client/stdio.js";
 import { toDateKey } from "../src/edit/dates";
-import { launchBrowser, missingBinaries, shot, sidecarPath, type RunningApp } from "./harness";
+import { AppPage } from "./appPage";
+import {
+  launchBrowser,
+  missingBinaries,
+  newPage,
+  shot,
+  sidecarPath,
+  startApp,
+  type RunningApp,
+} from "./harness";
 import { CalendarPage } from "./pages/calendarPage";
 import { InboxPage } from "./pages/inboxPage";
 import { LensPage } from "./pages/lensPage";
 import { TodayPage } from "./pages/todayPage";
-import { openSeeded, documents, git, seed } from "./seed";
+import { bootstrap, engineOf, openSeeded, documents, git, seed } from "./seed";
 
 const missing = missingBinaries();
 
@@ -91,6 +102,61 @@ describe.skipIf(missing !== null)("daily screens in the desktop shell", () => {
     await page.reload();
     await expect.poll(() => today.headline().innerText()).toContain("개 진행 중");
     await shot(page, "today-busy-light-ko");
+  });
+
+  it("with an AI key, the briefing service answers once and the second visit reuses the day's text", async () => {
+    // A stand-in for the briefing service on this machine, counting what it is asked.
+    const asked: string[] = [];
+    const server = http.createServer((req, res) => {
+      let body = "";
+      req.on("data", (d: Buffer) => (body += d.toString()));
+      req.on("end", () => {
+        asked.push(`${req.method} ${req.url} ${body}`);
+        res.writeHead(200, { "content-type": "application/json" });
+        res.end(
+          JSON.stringify({
+            content: [{ type: "text", text: "Finish Write Docs before billing. Then ship." }],
+          }),
+        );
+      });
+    });
+    await new Promise<void>((resolve) => server.listen(0, "127.0.0.1", resolve));
+    try {
+      const port = (server.address() as AddressInfo).port;
+      running = await startApp("e2e", { ZEPHOL_ANTHROPIC_BASE_URL: `http://127.0.0.1:${port}` });
+      const engine = engineOf(running);
+      const space = await bootstrap(engine);
+      await seed(engine, space, PROJECTS);
+      await engine.call("ai.set_key", { key: "sk-e2e-stand-in" });
+      const { page } = await newPage(browser);
+      const calls = recordCalls(page);
+      const app = new AppPage(page);
+      await app.open(running.url);
+      await app.waitForApp();
+
+      const today = new TodayPage(page);
+      await expect
+        .poll(() => today.brief().innerText(), { timeout: 30_000 })
+        .toBe("Finish Write Docs before billing.");
+      expect(asked).toHaveLength(1);
+      expect(asked[0]).toMatch(/^POST \/v1\/messages /);
+      // The context names today's focus and the seeded project.
+      expect(asked[0]).toContain("TODAY'S FOCUS:");
+      expect(asked[0]).toContain("Write Docs (project: Launch");
+      expect(calls.filter((c) => c === "brief.generate")).toHaveLength(1);
+
+      // The second visit the same day: the stored text, no call.
+      await page.reload();
+      await app.waitForApp();
+      await expect.poll(() => today.brief().innerText()).toBe("Finish Write Docs before billing.");
+      await page.getByTestId("nav-inbox").click();
+      await page.getByTestId("nav-today").click();
+      await expect.poll(() => today.brief().innerText()).toBe("Finish Write Docs before billing.");
+      expect(asked).toHaveLength(1);
+      expect(calls.filter((c) => c === "brief.generate")).toHaveLength(1);
+    } finally {
+      await new Promise((resolve) => server.close(resolve));
+    }
   });
 
   it("Inbox confirms with a parent, unifies a duplicate and rejects what the MCP server held back", async () => {
