@@ -24,6 +24,7 @@
 #include "app/commands.h"
 #include "app/instance_channel.h"
 #include "app/pending_souls.h"
+#include "cloud/workspace_client.h"
 #include "connect/connector.h"
 #include "host/http_host.h"
 #include "host/window.h"
@@ -144,7 +145,8 @@ int main(int argc, char** argv) {
 
   AppHandle app{resource_dir, emit};
   SidecarState sidecar(app);
-  AppServices services{&sidecar, &souls, &connector, nullptr};
+  WorkspaceClient cloud(root / "shell-settings.json");
+  AppServices services{&sidecar, &souls, &connector, &cloud};
   if (window)
     services.file_dialog = [w = window.get()](const ojson& args) { return w->file_dialog(args); };
   register_commands(router, services);

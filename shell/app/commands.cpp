@@ -1,7 +1,9 @@
 #include "app/commands.h"
 
+#include "app/cloud_commands.h"
 #include "app/pending_souls.h"
 #include "app/read_pack.h"
+#include "app/show_in_folder.h"
 #include "connect/connector.h"
 #include "sidecar/sidecar_state.h"
 
@@ -63,6 +65,17 @@ void register_commands(CommandRouter& router, AppServices s) {
   });
 
   router.add("take_pending_souls", [s](const ojson&) { return ojson(s.souls->take()); });
+
+  // May wait a moment for the file manager's answer; nothing shared is touched.
+  router.add(
+      "show_in_folder",
+      [](const ojson& args) {
+        show_in_folder(text_arg(args, "path", "show_in_folder"));
+        return ojson();
+      },
+      /*concurrent=*/true);
+
+  if (s.cloud) register_cloud_commands(router, s.cloud);
 
   // The dialog waits for the user, so it must not hold up the other serial commands.
   router.add(

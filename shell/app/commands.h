@@ -20,6 +20,7 @@ namespace zephol::shell {
 class SidecarState;
 class PendingSouls;
 class Connector;
+class WorkspaceClient;
 
 // A command that failed; what() is the text for the interface.
 class CommandError : public std::runtime_error {
@@ -59,12 +60,14 @@ struct AppServices {
   SidecarState* sidecar = nullptr;
   PendingSouls* souls = nullptr;
   const Connector* connector = nullptr;
+  WorkspaceClient* cloud = nullptr;  // the hosted-workspace commands need it
   // The native open/save dialog; empty when there is no native window.
   std::function<ojson(const ojson& args)> file_dialog;
 };
 
 // call_sidecar, read_pack_b64, native_connect, native_connect_all,
-// native_check_connection, native_disconnect, take_pending_souls, native_file_dialog.
+// native_check_connection, native_disconnect, take_pending_souls, native_file_dialog,
+// show_in_folder and (with a workspace client) the cloud_* commands.
 void register_commands(CommandRouter& router, AppServices services);
 
 // Argument helpers for command bodies: throw CommandError naming the key.
