@@ -9,7 +9,8 @@ PACKAGES=(
   libpcre2-dev libutf8proc-dev libsentencepiece-dev sentencepiece libeigen3-dev
   libcpp-httplib-dev libgtest-dev libgmock-dev libbenchmark-dev
   clang-14 libfuzzer-14-dev libclang-rt-14-dev libmd4c-dev
-  libwebkit2gtk-4.1-dev libgtk-3-dev
+  libwebkit2gtk-4.1-dev libgtk-3-dev libsecret-1-dev
+  dbus-daemon gnome-keyring
   python3 python3-numpy
   chromium xvfb x11-utils fonts-inter fonts-nanum
   nodejs npm
