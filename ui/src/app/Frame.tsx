@@ -3,6 +3,9 @@ import { useEffect } from "react";
 import { useI18n } from "../i18n/i18n";
 import { Placeholder } from "../views/Placeholder";
 import { Settings } from "../views/setup/Settings";
+import { OpenedFilesDialog } from "../views/sharing/OpenedFilesDialog";
+import { PacksDialog } from "../views/sharing/PacksDialog";
+import { ThisSpacePage } from "../views/sharing/ThisSpacePage";
 import { EntityPage } from "../views/entity/EntityPage";
 import { ThoughtPage } from "../views/entity/thought/ThoughtPage";
 import { CalendarPage } from "../views/daily/CalendarPage";
@@ -35,7 +38,8 @@ function Screen() {
   const { path, query } = splitRoute(nav.route);
   const r = resolvePath(path);
   if (r.kind !== "screen") return null;
-  if (r.screen === "settings") return <Settings section={r.section ?? "profile"} />;
+  if (r.screen === "settings")
+    return <Settings section={r.section ?? "profile"} pages={{ space: <ThisSpacePage /> }} />;
   if (r.screen === "entity") {
     const id = query.get("id") ?? "";
     return <EntityPage key={id} id={id} />;
@@ -67,6 +71,8 @@ function Dialogs() {
       return <NewLensDialog />;
     case "capture":
       return <CaptureDialog key={captureSeq} request={capture} />;
+    case "packs":
+      return <PacksDialog />;
     default:
       return <ComingDialog id={dialog} />;
   }
@@ -107,6 +113,7 @@ export function Frame() {
           </main>
         </div>
         <Dialogs />
+        <OpenedFilesDialog />
         <PathDialogHost />
         <Toasts />
       </div>
