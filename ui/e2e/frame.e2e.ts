@@ -61,8 +61,8 @@ describe.skipIf(missing !== null)("interface frame in the desktop shell", () => 
     await page.getByTestId("language-dialog").waitFor();
     await shot(page, "first-run-language");
     await page.getByRole("button", { name: "Continue" }).click();
-    await page.getByTestId("dialog-connect").waitFor();
-    await page.getByRole("button", { name: "Close" }).click();
+    await page.getByTestId("connect-dialog").waitFor();
+    await page.getByRole("button", { name: "Maybe later" }).click();
     await app
       .commitCount()
       .waitFor({ timeout: 20_000 })
@@ -73,7 +73,7 @@ describe.skipIf(missing !== null)("interface frame in the desktop shell", () => 
   it("shows the engine-down screen when the engine dies and comes back on Try again", async () => {
     const { page, app, run } = await boot();
     await page.getByRole("button", { name: "Continue" }).click();
-    await page.getByRole("button", { name: "Close" }).click();
+    await page.getByRole("button", { name: "Maybe later" }).click();
     await page.keyboard.press("g");
     await page.getByTestId("screen-map").waitFor();
 
@@ -97,7 +97,7 @@ describe.skipIf(missing !== null)("interface frame in the desktop shell", () => 
   it("keeps theme and language across a reload", async () => {
     const { page, app } = await boot();
     await page.getByRole("button", { name: "Continue" }).click();
-    await page.getByRole("button", { name: "Close" }).click();
+    await page.getByRole("button", { name: "Maybe later" }).click();
     await page.getByTestId("user-menu").click();
     await page.getByRole("menuitem", { name: "Settings" }).click();
     await page.getByRole("button", { name: "Preferences" }).click();
@@ -129,7 +129,7 @@ describe.skipIf(missing !== null)("interface frame in the desktop shell", () => 
   it("navigates with single keys, but not while typing in a field", async () => {
     const { page, app } = await boot();
     await page.getByRole("button", { name: "Continue" }).click();
-    await page.getByRole("button", { name: "Close" }).click();
+    await page.getByRole("button", { name: "Maybe later" }).click();
 
     await page.keyboard.press("g");
     await page.getByTestId("screen-map").waitFor();
