@@ -151,6 +151,17 @@ describe.skipIf(missing !== null)("setup screens in the desktop shell", () => {
     await shot(page, "settings-profile-ko-light");
     await settings.go("preferences");
     await shot(page, "settings-preferences-ko-light");
+
+    // The connection dialog from Settings, and the setup form from the Inbox, in Korean.
+    const setup = new SetupPage(page);
+    await page.locator(".zp-settings-nav").getByRole("button", { name: "연결" }).click();
+    await setup.toolsListed();
+    await shot(page, "connect-ko-light");
+    await setup.closeConnect();
+    await page.goto(`${origin}/inbox`);
+    await page.getByTestId("inbox-setup-row").click();
+    await setup.form().waitFor();
+    await shot(page, "setup-form-ko-light");
   });
 
   it("schema: creates a type, applies the Identity pack twice and writes nothing the second time", async () => {
