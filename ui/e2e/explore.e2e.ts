@@ -76,7 +76,9 @@ describe.skipIf(missing !== null)("explore views in the desktop shell", () => {
     // Search fades the others and counts the matches; the mention minimum hides nodes.
     await map.search().fill("an");
     await expect.poll(() => map.matches().innerText()).toBe("1 matches");
+    expect(await map.fadedIds()).toEqual(["bob", "kit", "pricing_v2"]);
     await map.search().press("Escape");
+    await expect.poll(() => map.fadedIds()).toEqual([]);
     // Ann and Pricing V2 are named more often than Bob and Kit: a minimum just above
     // Bob's and Kit's mentions leaves the two of them.
     const refs = Object.fromEntries(
@@ -158,6 +160,14 @@ describe.skipIf(missing !== null)("explore views in the desktop shell", () => {
     await projects.fileUnder().selectOption({ label: "◈ Pricing V2" });
     await expect.poll(() => documents(run, space)).toMatch(/goal-of.*Pricing V2/);
     expect(await projects.failure().count()).toBe(0);
+
+    // The goal now belongs to the project: its panel holds the goal's own entity page.
+    await projects.open(origin, "pricing_v2");
+    await projects.goals().filter({ hasText: "Launch" }).click();
+    const embedded = projects.partPanel().getByTestId("screen-entity");
+    await expect.poll(() => embedded.locator(".zp-entity-title").innerText()).toBe("Launch");
+    expect(await projects.title().innerText()).toBe("Pricing V2");
+    await shot(page, "project-part-dark");
   });
 
   it("Command-K finds an entity in another space and switches to it; one character stays local", async () => {

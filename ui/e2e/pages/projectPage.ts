@@ -9,6 +9,8 @@ export class ProjectPage {
   readonly statusMenu = () => this.page.getByTestId("project-status-menu");
   readonly fileUnder = () => this.page.getByTestId("project-file-under");
   readonly failure = () => this.page.getByTestId("project-failure");
+  readonly goals = () => this.page.getByTestId("project-goals").getByRole("button");
+  readonly partPanel = () => this.page.getByTestId("project-part");
 
   async openList(origin: string): Promise<void> {
     await this.page.goto(`${origin}/project`);

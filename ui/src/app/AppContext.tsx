@@ -273,13 +273,3 @@ export function AppProvider({ children }: { children: ReactNode }) {
 
   return <Ctx.Provider value={value}>{children}</Ctx.Provider>;
 }
-
-/**
- * One screen shown inside another (the entity page in the Projects part panel): the inner
- * screen gets everything but the breadcrumb, which stays the outer screen's.
- */
-export function EmbeddedScreen({ children }: { children: ReactNode }) {
-  const app = useApp();
-  const value = useMemo<AppContextValue>(() => ({ ...app, setBreadcrumb: () => {} }), [app]);
-  return <Ctx.Provider value={value}>{children}</Ctx.Provider>;
-}

@@ -2,7 +2,7 @@
 // type and status menus, filing, Goal / Plan / What's next / Updates and a part panel.
 // Every change is a structured commit; the view shows only what the engine then answers,
 // so a refused change leaves the screen as it was and says why for a few seconds.
-import { useCallback, useEffect, useRef, useState } from "react";
+import { useCallback, useEffect, useRef, useState, type ReactNode } from "react";
 import { useApp } from "../../app/AppContext";
 import { EVENTS, dispatch } from "../../app/events";
 import { useNav } from "../../app/NavContext";
@@ -78,14 +78,17 @@ function StatusBadge({ status }: { status: string | undefined }) {
   );
 }
 
-export function ProjectsScreen() {
+/** The entity page comes in from the frame (a screen group never imports another). */
+export type EntityPageSlot = (id: string) => ReactNode;
+
+export function ProjectsScreen({ entityPage }: { entityPage?: EntityPageSlot }) {
   const nav = useNav();
   const { query } = splitRoute(nav.route);
   const id = query.get("id");
   const { activeSpaceId } = useApp();
   if (!activeSpaceId) return null;
   return id ? (
-    <ProjectView key={id} id={id} spaceId={activeSpaceId} />
+    <ProjectView key={id} id={id} spaceId={activeSpaceId} entityPage={entityPage} />
   ) : (
     <ProjectCards spaceId={activeSpaceId} />
   );
@@ -199,7 +202,15 @@ function ProjectCard({ e, onOpen }: { e: Endeavor; onOpen(): void }) {
   );
 }
 
-function ProjectView({ id, spaceId }: { id: string; spaceId: string }) {
+function ProjectView({
+  id,
+  spaceId,
+  entityPage,
+}: {
+  id: string;
+  spaceId: string;
+  entityPage?: EntityPageSlot;
+}) {
   const { t } = useI18n();
   const nav = useNav();
   const { openCapture, setBreadcrumb } = useApp();
@@ -348,6 +359,7 @@ function ProjectView({ id, spaceId }: { id: string; spaceId: string }) {
           run={commit.run}
           busy={commit.busy}
           onClose={() => setPart(null)}
+          page={entityPage}
         />
       )}
 
@@ -465,10 +477,11 @@ function PickProject(props: {
   );
 }
 
-/** A goal's controls: star, lane, rename and delete, and a way to its full page. */
+/** A goal's controls (star, lane, rename, delete) above its entity page. */
 function PartPanel(props: {
   part: EndeavorPart;
   busy: boolean;
+  page?: EntityPageSlot;
   run(args: CommitStructuredParams): Promise<boolean>;
   onClose(): void;
 }) {
@@ -538,6 +551,11 @@ function PartPanel(props: {
           {confirm ? t("explore.proj.confirm") : t("explore.proj.delete")}
         </button>
       </div>
+      {props.page && (
+        <div className="zp-proj-embed" data-testid="project-part-page">
+          {props.page(part.id)}
+        </div>
+      )}
     </aside>
   );
 }
