@@ -1,5 +1,6 @@
 // The hosted-workspace commands against a stand-in service, with a real credential
-// store: a private session bus and an unlocked gnome-keyring, started and stopped here.
+// store: a private session bus and an unlocked gnome-keyring, started and stopped here
+// for the whole test program (show_in_folder_bus_test.cpp uses the same bus).
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
