@@ -199,5 +199,11 @@ describe.skipIf(missing !== null)("setup screens in the desktop shell", () => {
     await settings.typeRow("role").click();
     await page.getByTestId("type-editor").waitFor();
     await shot(page, "settings-schema-ko-light");
+
+    await page.goto(`${origin}/today`);
+    await page.getByTestId("screen-today").waitFor();
+    await page.keyboard.press("p");
+    await page.getByTestId("new-project-dialog").waitFor();
+    await shot(page, "new-project-ko-light");
   });
 });
