@@ -6,6 +6,8 @@ import { Settings } from "../views/setup/Settings";
 import { OpenedFilesDialog } from "../views/sharing/OpenedFilesDialog";
 import { PacksDialog } from "../views/sharing/PacksDialog";
 import { ThisSpacePage } from "../views/sharing/ThisSpacePage";
+import { ConnectDialog } from "../views/setup/ConnectDialog";
+import { SetupForm } from "../views/setup/SetupForm";
 import { EntityPage } from "../views/entity/EntityPage";
 import { ThoughtPage } from "../views/entity/thought/ThoughtPage";
 import { CalendarPage } from "../views/daily/CalendarPage";
@@ -29,6 +31,7 @@ import { CaptureDialog } from "./dialogs/capture/CaptureDialog";
 import { ComingDialog } from "./dialogs/ComingDialog";
 import { LanguageDialog } from "./dialogs/LanguageDialog";
 import { NewSpaceDialog } from "./dialogs/NewSpaceDialog";
+import { NewProjectDialog } from "./dialogs/NewProjectDialog";
 import { SearchPalette } from "./dialogs/SearchPalette";
 import { PathDialogHost } from "./dialogs/fileDialog";
 
@@ -52,7 +55,8 @@ function Screen() {
   if (r.screen === "lens") return <LensPage id={query.get("id")} />;
   if (r.screen === "map") return <MapScreen />;
   if (r.screen === "registry") return <RegistryScreen />;
-  if (r.screen === "project") return <ProjectsScreen />;
+  if (r.screen === "project")
+    return <ProjectsScreen entityPage={(id) => <EntityPage key={id} id={id} />} />;
   return <Placeholder key={path} screen={r.screen} title={t(titleKey(r.screen))} />;
 }
 
@@ -67,6 +71,13 @@ function Dialogs() {
       return <NewSpaceDialog />;
     case "language":
       return <LanguageDialog />;
+    case "connect":
+    case "connectFirst":
+      return <ConnectDialog key={dialog} firstRun={dialog === "connectFirst"} />;
+    case "setup":
+      return <SetupForm />;
+    case "newProject":
+      return <NewProjectDialog />;
     case "newLens":
       return <NewLensDialog />;
     case "capture":
