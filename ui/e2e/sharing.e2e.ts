@@ -3,7 +3,7 @@
 // workspace.
 import { execFileSync, spawn } from "node:child_process";
 import fs from "node:fs";
-import http from "node:http";
+import os from "node:os";
 import path from "node:path";
 import type { Browser, Page } from "playwright-core";
 import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
@@ -20,6 +20,7 @@ import {
 import { PacksDialog } from "./pages/packsDialog";
 import { OpenedFilesDialog, ThisSpacePage } from "./pages/thisSpacePage";
 import { bootstrap, engineOf, git, seed } from "./seed";
+import { TOKEN, startKeyring, startStandIn, type Keyring, type StandIn } from "./workspaceStandIn";
 
 const missing = missingBinaries();
 
@@ -72,7 +73,8 @@ async function look(page: Page, theme: "light" | "dark", locale: "en" | "ko") {
 describe.skipIf(missing !== null)("packs, invites and sharing in the desktop shell", () => {
   let browser: Browser;
   let running: RunningApp | null = null;
-  let server: http.Server | null = null;
+  let standIn: StandIn | null = null;
+  let keyring: Keyring | null = null;
 
   beforeAll(async () => {
     browser = await launchBrowser();
@@ -83,8 +85,10 @@ describe.skipIf(missing !== null)("packs, invites and sharing in the desktop she
   afterEach(async () => {
     await running?.stop();
     running = null;
-    await new Promise((r) => (server ? server.close(r) : r(null)));
-    server = null;
+    await standIn?.close();
+    standIn = null;
+    await keyring?.stop();
+    keyring = null;
   });
 
   async function boot(extraEnv: Record<string, string> = {}) {
@@ -195,5 +199,91 @@ describe.skipIf(missing !== null)("packs, invites and sharing in the desktop she
     await packs.rows().first().getByTestId("pack-open").click();
     await packs.dialog().waitFor({ state: "detached", timeout: 60_000 });
     await expect.poll(() => new AppPage(page).headerSpace().innerText()).toContain("soul-");
+  });
+
+  it("signs in to the hosted workspace, shares, signs out on no_auth, and deletes a space", async () => {
+    standIn = await startStandIn();
+    keyring = await startKeyring(fs.mkdtempSync(path.join(os.tmpdir(), "zephol-keyring-")));
+    const { engine, page, origin, space } = await boot({
+      ZEPHOL_CLOUD_URL: standIn.url,
+      ...keyring.env,
+    });
+    const page_ = new ThisSpacePage(page);
+    await page_.open(origin);
+    await page_.signInForm().waitFor();
+
+    await page_.signIn("ana@acme.test", "wrong");
+    await expect
+      .poll(() => page_.cloud().getByTestId("cloud-signin-error").innerText())
+      .toBe("Wrong email or password.");
+    await page_.signIn("ana@acme.test", "correct horse");
+    await expect
+      .poll(() => page_.cloudMessage().innerText())
+      .toBe("Signed in as ana@acme.test — you can share now.");
+    // The page keeps the sign-in without its token (the shell's credential store has it).
+    const stored = await page.evaluate(() => JSON.stringify(localStorage));
+    expect(stored).toContain("ana@acme.test");
+    expect(stored).not.toContain(TOKEN);
+    expect(stored).not.toContain("correct horse");
+    const whoami = await engine.identityWhoami();
+    await expect
+      .poll(() => standIn!.received.find((r) => r.path === "/device/register")?.body.fingerprint)
+      .toBe(whoami.fingerprint);
+
+    // Two workspaces: choosing the second switches the sign-in's org.
+    const choice = page.getByTestId("space-cloud-workspace");
+    await choice.waitFor();
+    await choice.selectOption("w2");
+    await expect
+      .poll(() => standIn!.received.some((r) => r.path === "/workspace/switch"))
+      .toBe(true);
+    await page_.shareButton().click();
+    await expect
+      .poll(() => page_.cloudMessage().innerText(), { timeout: 60_000 })
+      .toBe(`Shared — this space is now “me” in Beta Labs's console (Memory view).`);
+    const upload = standIn.received.find((r) => r.path === "/pack/upload")!;
+    expect(upload.body).toMatchObject({ token: TOKEN, name: "me" });
+    expect(String(upload.body.content_b64).length).toBeGreaterThan(100);
+    await page.getByTestId("header").getByTestId("shared-badge").waitFor();
+    expect(await page_.shareButton().innerText()).toBe("Update share");
+    await shot(page, "space-shared-dark");
+    await look(page, "light", "en");
+    await page_.cloud().scrollIntoViewIfNeeded();
+    await shot(page, "space-shared-light");
+    await look(page, "dark", "ko");
+    await page_.cloud().scrollIntoViewIfNeeded();
+    await shot(page, "space-shared-ko");
+    await look(page, "dark", "en");
+
+    // The token expired: the upload answers no_auth, the page signs out and says so.
+    standIn.expireToken();
+    await page_.shareButton().click();
+    await expect
+      .poll(() => page_.cloudMessage().innerText(), { timeout: 60_000 })
+      .toBe("session expired — sign in again");
+    await page_.signInForm().waitFor();
+    expect(await page.evaluate(() => localStorage.getItem("zephol.cloud.auth"))).toBeNull();
+    expect(await engine.cloudConfig()).toMatchObject({ configured: true, signed_in: false });
+
+    // The Account page shows the same signed-out row with the workspace address.
+    await page.goto(`${origin}/settings/account`);
+    await page.getByTestId("cloud-account-row").waitFor();
+    expect(await page.getByTestId("cloud-address").inputValue()).toBe(standIn.url);
+    await shot(page, "account-cloud-dark");
+
+    // Deleting a space needs its id typed exactly; its display name does not unlock it.
+    await engine.createSpace("e2e/scratch", "scratch");
+    await engine.setActiveSpace("e2e/scratch");
+    await page_.open(origin);
+    await expect.poll(() => page.getByTestId("space-active-id").innerText()).toBe("e2e/scratch");
+    await page_.deleteSpace("scratch");
+    expect(await page.getByTestId("space-delete-go").isEnabled()).toBe(false);
+    await page.getByTestId("space-delete-input").fill("e2e/scratch");
+    await shot(page, "space-delete-dark");
+    await page.getByTestId("space-delete-go").click();
+    await expect
+      .poll(async () => (await engine.listSpaces()).map((s) => s.space_id))
+      .not.toContain("e2e/scratch");
+    await expect.poll(() => page.getByTestId("space-active-id").innerText()).toBe(space);
   });
 });

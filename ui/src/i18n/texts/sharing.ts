@@ -87,6 +87,7 @@ export const SHARING_TEXTS: Record<string, Entry> = {
     en: "Already joined — {space} is on this machine and is now the active Space.",
     ko: "이미 참여했어요 — {space} 은(는) 이 컴퓨터에 있고 지금 활성 스페이스예요.",
   },
+  "opened.from": { en: "from {name} · ◈ {id}", ko: "보낸 사람 {name} · ◈ {id}" },
   "opened.done": { en: "Done", ko: "완료" },
   "opened.clash": {
     en: "A Space with the id {space} already exists here, connected to {local} — not to {remote}. Joining would not bring in this invite's Space.",

@@ -137,6 +137,14 @@ export function OpenedFile({ path, onDone }: { path: string; onDone: () => void 
           {t(invite ? "opened.join.line" : "opened.open.line")}
         </p>
         {!invite && <SealLine check={check} />}
+        {invite && check.state === "invite" && check.invite.invited_by?.name && (
+          <div className="zp-opened-seal" data-testid="opened-from">
+            {t("opened.from", {
+              name: check.invite.invited_by.name,
+              id: check.invite.invited_by.zephol_id ?? "",
+            })}
+          </div>
+        )}
         {clash && check.state === "invite" && (
           <div className="zp-opened-note" data-testid="opened-clash">
             {t("opened.clash", {

@@ -106,7 +106,7 @@ export function CloudAccountRow() {
   }
 
   return (
-    <section className="zp-cloud-row" data-testid="cloud-account-row">
+    <section className="zp-row zp-cloud-row" data-testid="cloud-account-row">
       <div className="zp-row-label">{t("cloud.label")}</div>
       <div className="zp-cloud-body">
         {body}
