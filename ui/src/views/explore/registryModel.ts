@@ -3,7 +3,7 @@
 import type { GraphData, Thought } from "../../engine/types";
 import { isTruthy } from "../../edit/entityFacts";
 import { effectiveTypes, nodeType, resolveType } from "../../edit/schema";
-import { isSchemaNode, THOUGHT_TYPES, type Layer } from "../../edit/types";
+import { isSchemaNode, THOUGHT_TYPES, type Layer, type TypeDef } from "../../edit/types";
 import { thoughtParts } from "../../edit/thoughtText";
 
 export interface RegistryItem {
@@ -39,7 +39,12 @@ export interface RegistryView {
   thoughts: ThoughtGroup[];
 }
 
-const byLabel = (a: RegistryItem, b: RegistryItem) => a.label.localeCompare(b.label);
+// One collator for every comparison: sorting ten thousand labels with
+// String.prototype.localeCompare costs several times as much.
+const collator = new Intl.Collator();
+const byLabel = (a: RegistryItem, b: RegistryItem) => collator.compare(a.label, b.label);
+const byRefsThenLabel = (a: RegistryItem, b: RegistryItem) =>
+  b.refs - a.refs || collator.compare(a.label, b.label);
 
 export function registryView(
   graph: GraphData | null | undefined,
@@ -47,56 +52,57 @@ export function registryView(
   search: string,
 ): RegistryView {
   const types = effectiveTypes(graph);
+  const defs = new Map<string, TypeDef>();
+  const resolved = (key: string) => {
+    let def = defs.get(key);
+    if (!def) defs.set(key, (def = resolveType(types, key)));
+    return def;
+  };
   const q = search.trim().toLowerCase();
-  const items: Array<
-    RegistryItem & { layer: Layer; type: string; fields: Record<string, string> }
-  > = [];
+  const hits: RegistryItem[] = [];
+  const focus: RegistryItem[] = [];
+  const byType = new Map<string, RegistryItem[]>();
   for (const n of graph?.nodes ?? []) {
     if (isSchemaNode(n.id) || n.id.startsWith("_")) continue;
     const fields = graph?.entity_fields?.[n.id] ?? {};
-    const def = resolveType(types, nodeType(graph, n, types));
-    items.push({
+    const def = resolved(nodeType(graph, n, types));
+    const item: RegistryItem = {
       id: n.id,
       label: fields.label?.trim() || n.label,
       sigil: n.sigil || def.sigil,
       color: def.color,
       refs: n.references ?? 0,
       principal: isTruthy(fields.principal),
-      layer: def.layer,
-      type: def.key,
-      fields,
-    });
+    };
+    if (q) {
+      if (
+        item.label.toLowerCase().includes(q) ||
+        Object.values(fields).some((v) => v.toLowerCase().includes(q))
+      )
+        hits.push(item);
+      continue;
+    }
+    if (def.layer !== layer) continue;
+    if (layer === "subject" && (item.principal || isTruthy(fields.self))) focus.push(item);
+    const list = byType.get(def.key);
+    if (list) list.push(item);
+    else byType.set(def.key, [item]);
   }
-  const plain = ({ id, label, sigil, color, refs, principal }: RegistryItem): RegistryItem => ({
-    id,
-    label,
-    sigil,
-    color,
-    refs,
-    principal,
-  });
 
   const groups: RegistryGroup[] = [];
-  if (q) {
-    const hits = items.filter(
-      (i) =>
-        i.label.toLowerCase().includes(q) ||
-        Object.values(i.fields).some((v) => v.toLowerCase().includes(q)),
-    );
-    groups.push({ key: "results", title: "", sigil: "", items: hits.map(plain).sort(byLabel) });
-  } else {
-    const inLayer = items.filter((i) => i.layer === layer);
-    if (layer === "subject") {
-      const focus = inLayer.filter((i) => i.principal || isTruthy(i.fields.self));
-      if (focus.length)
-        groups.push({ key: "focus", title: "", sigil: "", items: focus.map(plain).sort(byLabel) });
-    }
+  if (q) groups.push({ key: "results", title: "", sigil: "", items: hits.sort(byLabel) });
+  else {
+    if (focus.length)
+      groups.push({ key: "focus", title: "", sigil: "", items: focus.sort(byLabel) });
     for (const def of types) {
-      if (def.layer !== layer) continue;
-      const list = inLayer.filter((i) => i.type === def.key);
-      if (!list.length) continue;
-      list.sort((a, b) => b.refs - a.refs || a.label.localeCompare(b.label));
-      groups.push({ key: def.key, title: def.label, sigil: def.sigil, items: list.map(plain) });
+      const list = byType.get(def.key);
+      if (!list || def.layer !== layer) continue;
+      groups.push({
+        key: def.key,
+        title: def.label,
+        sigil: def.sigil,
+        items: list.sort(byRefsThenLabel),
+      });
     }
   }
   return { groups, thoughts: layer === "knowing" ? thoughtGroups(graph, q) : [] };
