@@ -7,7 +7,7 @@ namespace zephol {
 #define ZEPHOL_METHOD_GROUP(name) void register_##name##_methods(Registry&);
 #define ZEPHOL_METHOD_GROUPS(X) \
   X(config) X(space) X(status) X(commit) X(graph_data) X(retrieval) X(pack) X(identity) X(ai) \
-  X(invite) X(history) X(connect) X(remote) X(proposal)
+  X(invite) X(history) X(connect) X(remote) X(proposal) X(import)
 
 ZEPHOL_METHOD_GROUPS(ZEPHOL_METHOD_GROUP)
 

@@ -1,0 +1,33 @@
+// The engine's command line: which mode a start asks for, and the texts of --help and of
+// the usage message. Parsing is pure (no I/O), so every argument vector can be tested.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace zephol {
+
+inline constexpr const char* kEngineVersion = "0.3.0";
+
+struct CommandLine {
+  enum class Mode { kBridge, kMcp, kHelp, kVersion, kInit, kImport, kUsageError };
+  Mode mode = Mode::kBridge;
+  bool explicit_bridge = false;  // "bridge" was given (no terminal hint then)
+  // import
+  std::string path;
+  std::string space_id;
+  std::string format;
+  bool dry_run = false;
+  // kUsageError: what was wrong, for the first line of the usage message
+  std::string error;
+};
+
+// `args` excludes the program name.
+CommandLine parse_command_line(const std::vector<std::string>& args);
+
+std::string help_text(const std::string& program);
+std::string usage_text(const std::string& program);
+// Printed on standard error when the bridge is started by hand on a terminal.
+std::string terminal_hint(const std::string& program);
+
+}  // namespace zephol
