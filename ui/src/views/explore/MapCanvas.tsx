@@ -5,10 +5,10 @@
 import { quadtree, type Quadtree } from "d3-quadtree";
 import { select } from "d3-selection";
 import { zoom, zoomIdentity, type ZoomBehavior } from "d3-zoom";
-import { useEffect, useRef, useState } from "react";
+import { memo, useEffect, useRef, useState } from "react";
 import { useI18n } from "../../i18n/i18n";
 import { layoutMemoryFor, seedPositions, type LayoutMemory } from "./layoutMemory";
-import { drawMap, type DrawLink, type DrawNode } from "./mapDraw";
+import { drawMap, linkStyle, type DrawLink, type DrawNode } from "./mapDraw";
 import {
   ZOOM_RANGE,
   fitTransform,
@@ -112,6 +112,7 @@ export function MapCanvas(props: MapCanvasProps) {
   const [placed, setPlaced] = useState<Placed[]>([]);
   const onOpen = useRef(props.onOpen);
   onOpen.current = props.onOpen;
+  const [openNode] = useState(() => (id: string) => onOpen.current(id));
 
   // ---- drawing ----
 
@@ -290,7 +291,7 @@ export function MapCanvas(props: MapCanvasProps) {
     s.links = edges.flatMap((e) => {
       const source = byId.get(e.source);
       const target = byId.get(e.target);
-      return source && target ? [{ edge: e, source, target }] : [];
+      return source && target ? [{ edge: e, source, target, style: linkStyle(e) }] : [];
     });
     s.tree = null;
     if (unchanged) {
@@ -443,22 +444,36 @@ export function MapCanvas(props: MapCanvasProps) {
           </span>
         </div>
       )}
-      <ul className="zp-map-a11y" data-testid="map-node-list">
-        {placed.map((p) => (
-          <li key={p.id}>
-            <button
-              type="button"
-              data-id={p.id}
-              data-x={p.x}
-              data-y={p.y}
-              data-faded={props.matches && !props.matches.has(p.id) ? "" : undefined}
-              onClick={() => props.onOpen(p.id)}
-            >
-              {p.label}
-            </button>
-          </li>
-        ))}
-      </ul>
+      <NodeList placed={placed} matches={props.matches} onOpen={openNode} />
     </div>
   );
 }
+
+/**
+ * The drawn nodes as buttons for keyboards and screen readers (and the tests' positions).
+ * Memoised: the Map re-renders on every graph reload, and thousands of rows need not.
+ */
+const NodeList = memo(function NodeList(props: {
+  placed: readonly Placed[];
+  matches: ReadonlySet<string> | null;
+  onOpen(id: string): void;
+}) {
+  return (
+    <ul className="zp-map-a11y" data-testid="map-node-list">
+      {props.placed.map((p) => (
+        <li key={p.id}>
+          <button
+            type="button"
+            data-id={p.id}
+            data-x={p.x}
+            data-y={p.y}
+            data-faded={props.matches && !props.matches.has(p.id) ? "" : undefined}
+            onClick={() => props.onOpen(p.id)}
+          >
+            {p.label}
+          </button>
+        </li>
+      ))}
+    </ul>
+  );
+});

@@ -16,7 +16,11 @@ export interface DrawLink {
   edge: MapEdge;
   source: DrawNode;
   target: DrawNode;
+  /** Colour, opacity and dash of the edge in one key, made once per graph (see linkStyle). */
+  style: string;
 }
+
+export const linkStyle = (e: MapEdge) => `${e.color}|${e.opacity}|${e.dash ?? ""}`;
 
 export interface DrawState {
   nodes: Iterable<DrawNode>;
@@ -39,7 +43,7 @@ const LABEL_ZOOM = 0.45;
 const MIN_SIGIL_PX = 7;
 const FONT = "ui-sans-serif, system-ui, sans-serif";
 
-function group<T>(map: Map<string, T[]>, key: string, item: T) {
+function group<K, T>(map: Map<K, T[]>, key: K, item: T) {
   const list = map.get(key);
   if (list) list.push(item);
   else map.set(key, [item]);
@@ -66,26 +70,28 @@ export function drawMap(
   const y1 = (s.height - y + pad) / k;
   const inView = (p: { x: number; y: number }) => p.x >= x0 && p.x <= x1 && p.y >= y0 && p.y <= y1;
 
-  // Links: one path per colour, opacity, dash and fade.
-  const linkGroups = new Map<string, DrawLink[]>();
+  // Links: one path per style, faded ones apart.
+  const linkGroups = [new Map<string, DrawLink[]>(), new Map<string, DrawLink[]>()];
   for (const l of s.links) {
     if (!inView(l.source) && !inView(l.target)) continue;
     const dim = faded(l.source.id) && faded(l.target.id);
-    group(linkGroups, `${dim ? 1 : 0}|${l.edge.color}|${l.edge.opacity}|${l.edge.dash ?? ""}`, l);
+    group(linkGroups[dim ? 1 : 0], l.style, l);
   }
   ctx.lineWidth = 1.2 / Math.max(k, 0.5);
-  for (const [key, links] of linkGroups) {
-    const e = links[0].edge;
-    ctx.globalAlpha = key.startsWith("1") ? 0.05 : e.opacity;
-    ctx.strokeStyle = e.color;
-    ctx.setLineDash(e.dash ?? []);
-    ctx.beginPath();
-    for (const l of links) {
-      ctx.moveTo(l.source.x, l.source.y);
-      ctx.lineTo(l.target.x, l.target.y);
+  linkGroups.forEach((groups, dim) => {
+    for (const links of groups.values()) {
+      const e = links[0].edge;
+      ctx.globalAlpha = dim ? 0.05 : e.opacity;
+      ctx.strokeStyle = e.color;
+      ctx.setLineDash(e.dash ?? []);
+      ctx.beginPath();
+      for (const l of links) {
+        ctx.moveTo(l.source.x, l.source.y);
+        ctx.lineTo(l.target.x, l.target.y);
+      }
+      ctx.stroke();
     }
-    ctx.stroke();
-  }
+  });
   ctx.setLineDash([]);
 
   ctx.textAlign = "center";
@@ -104,13 +110,13 @@ export function drawMap(
 
   // Circles: one fill per fade, one stroke per colour and fade; the hovered one on top.
   const shown: DrawNode[] = [];
-  const strokes = new Map<string, DrawNode[]>();
+  const strokes = [new Map<string, DrawNode[]>(), new Map<string, DrawNode[]>()];
   let hot: DrawNode | null = null;
   for (const n of s.nodes) {
     if (!inView(n)) continue;
     shown.push(n);
     if (n.id === s.hovered) hot = n;
-    else group(strokes, `${faded(n.id) ? 1 : 0}|${n.node.color}`, n);
+    else group(strokes[faded(n.id) ? 1 : 0], n.node.color, n);
   }
   for (const dim of [false, true]) {
     ctx.globalAlpha = dim ? 0.12 : 1;
@@ -124,16 +130,18 @@ export function drawMap(
     ctx.fill();
   }
   ctx.lineWidth = 1.6;
-  for (const [key, nodes] of strokes) {
-    ctx.globalAlpha = key.startsWith("1") ? 0.12 : 1;
-    ctx.strokeStyle = nodes[0].node.color;
-    ctx.beginPath();
-    for (const n of nodes) {
-      ctx.moveTo(n.x + n.r, n.y);
-      ctx.arc(n.x, n.y, n.r, 0, 2 * Math.PI);
+  strokes.forEach((groups, dim) => {
+    ctx.globalAlpha = dim ? 0.12 : 1;
+    for (const [color, nodes] of groups) {
+      ctx.strokeStyle = color;
+      ctx.beginPath();
+      for (const n of nodes) {
+        ctx.moveTo(n.x + n.r, n.y);
+        ctx.arc(n.x, n.y, n.r, 0, 2 * Math.PI);
+      }
+      ctx.stroke();
     }
-    ctx.stroke();
-  }
+  });
   if (hot) {
     ctx.globalAlpha = faded(hot.id) ? 0.12 : 1;
     ctx.lineWidth = 3.2;
@@ -144,11 +152,11 @@ export function drawMap(
   }
 
   // Sigils, grouped by font size; skipped while too small to read.
-  const sigils = new Map<string, DrawNode[]>();
+  const sigils = new Map<number, DrawNode[]>();
   for (const n of shown) {
     const size = Math.round(n.r * 1.1);
     if (size * k < MIN_SIGIL_PX && n !== hot) continue;
-    group(sigils, String(size), n);
+    group(sigils, size, n);
   }
   for (const [size, nodes] of sigils) {
     ctx.font = `${size}px ${FONT}`;
