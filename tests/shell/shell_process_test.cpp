@@ -147,6 +147,33 @@ TEST_F(ShellProcessTest, PrintsItsAddressAndCarriesCommandsToTheEngine) {
   EXPECT_EQ(WEXITSTATUS(app.stop()), 0);
 }
 
+// Without a window and without a session bus: the hosted-workspace address is kept under
+// the data root, sign-in says there is no credential store, and show_in_folder refuses a
+// path that is not there.
+TEST_F(ShellProcessTest, DesktopFacilitiesWorkWithoutAWindow) {
+  env_["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=/nonexistent/zephol-test-bus";
+  env_["ZEPHOL_CLOUD_URL"] = "";
+  const fs::path out = dir_.path() / "out.txt";
+  Background app({shell(), "--no-window"}, env_, out);
+  ASSERT_TRUE(eventually([&] { return printed_address(out).has_value(); }));
+  Address a = *printed_address(out);
+
+  EXPECT_EQ(command(a, "cloud_set_base_url", {{"url", "https://work.example.org/"}})["result"],
+            (ojson{{"configured", true},
+                   {"base_url", "https://work.example.org"},
+                   {"keyring", false},
+                   {"signed_in", false}}));
+  EXPECT_NE(read_file(dir_.path() / "data" / "shell-settings.json").value_or("").find(
+                "https://work.example.org"),
+            std::string::npos);
+  EXPECT_EQ(command(a, "cloud_sign_in", {{"email", "a@b"}, {"password", "pw"}})["result"],
+            (ojson{{"ok", false}, {"reason", "no_keyring"}}));
+  EXPECT_EQ(command(a, "cloud_set_base_url", {{"url", "http://work.example.org"}})["ok"], false);
+  EXPECT_EQ(command(a, "show_in_folder", {{"path", (dir_.path() / "gone").string()}})["error"],
+            "No such file or folder: " + (dir_.path() / "gone").string());
+  EXPECT_EQ(WEXITSTATUS(app.stop()), 0);
+}
+
 TEST_F(ShellProcessTest, ASecondStartHandsItsFilesToTheFirst) {
   const fs::path out = dir_.path() / "out.txt";
   Background app({shell(), "--no-window"}, env_, out);
