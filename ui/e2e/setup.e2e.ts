@@ -182,6 +182,10 @@ describe.skipIf(missing !== null)("setup screens in the desktop shell", () => {
     await page.getByTestId("packs-advanced").click();
     await page.getByTestId("pack-detective").waitFor();
     await shot(page, "schema-packs-list");
+    await page.getByTestId("pack-detective").click();
+    await settings.packs().getByText("→(undermines)").scrollIntoViewIfNeeded();
+    await shot(page, "schema-pack-detective");
+    await page.getByRole("button", { name: "← Back" }).click();
     await page.getByTestId("pack-identity").click();
     await shot(page, "schema-pack-identity");
     const before = commitCount(run, space);

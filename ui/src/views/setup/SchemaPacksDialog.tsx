@@ -139,17 +139,14 @@ export function SchemaPacksDialog(props: {
                 const look = EDGE_CATEGORIES[e.category];
                 return (
                   <li key={e.key}>
-                    <svg className="zp-pack-line" width="28" height="6" aria-hidden="true">
-                      <line
-                        x1="0"
-                        y1="3"
-                        x2="28"
-                        y2="3"
-                        stroke={look.color}
-                        strokeWidth="2"
-                        strokeDasharray={look.dash ?? undefined}
-                      />
-                    </svg>
+                    <span
+                      className="zp-pack-line"
+                      aria-hidden="true"
+                      style={{
+                        borderTopColor: look.color,
+                        borderTopStyle: look.dash ? "dashed" : "solid",
+                      }}
+                    />
                     <strong className="zp-mono">→({e.label})</strong>
                     <span className="zp-muted zp-mono">
                       {e.from.join("|")} → {e.to.join("|")} · {e.category}
