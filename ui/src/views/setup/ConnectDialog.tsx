@@ -26,7 +26,12 @@ export function ConnectDialog({ firstRun = false }: { firstRun?: boolean }) {
   const [pending, setPending] = useState<string | null>(null);
   const [failed, setFailed] = useState<Failed | null>(null);
   const alive = useRef(true);
-  useEffect(() => () => void (alive.current = false), []);
+  useEffect(() => {
+    alive.current = true;
+    return () => {
+      alive.current = false;
+    };
+  }, []);
 
   const detect = useCallback(async () => {
     setFailed(null);
