@@ -1,8 +1,8 @@
 // The desktop's live retrievers: one per space, backed by the space's index file and
-// keyed by the space's head commit id, so that a new commit (from the desktop, an AI tool
-// or a sync) is seen at the next request. Shared by all bridge workers; building one
-// space's index is serialised. Also the semantic-model state that decides whether new
-// indexes carry embeddings.
+// held in the engine's head-commit cache (service/head_cache.h), so that a new commit
+// (from the desktop, an AI tool or a sync) is seen at the next request. Thread-safe:
+// shared by all bridge workers; building one space's index is serialised. Also the
+// semantic-model state that decides whether new indexes carry embeddings.
 #pragma once
 
 #include <memory>

@@ -17,6 +17,7 @@
 #include "retrieval/semantic.h"
 #include "retrieval/word_encoder.h"
 #include "service/engine_service.h"
+#include "service/head_cache.h"
 #include "util/error.h"
 #include "util/fs.h"
 #include "util/log.h"
@@ -58,20 +59,8 @@ std::string model_preference() {
 
 // ----- Live retriever cache ---------------------------------------------------------------
 
-struct CacheEntry {
-  std::string head;
-  std::shared_ptr<Retriever> retriever;
-};
-
-struct Cache {
-  std::mutex mu;
-  std::unordered_map<std::string, CacheEntry> entries;
-  std::unordered_map<std::string, std::shared_ptr<std::mutex>> build_locks;
-  uint64_t generation = 0;  // bumped by every clear: builds begun before it are not stored
-};
-
-Cache& cache() {
-  static auto* c = new Cache();
+HeadCache<Retriever>& cache() {
+  static auto* c = new HeadCache<Retriever>();  // outlives detached loader threads
   return *c;
 }
 
@@ -83,19 +72,9 @@ std::shared_ptr<const DenseEncoder> ready_encoder() {
 
 }  // namespace
 
-void clear_live_retrievers() {
-  auto& c = cache();
-  std::lock_guard lock(c.mu);
-  c.entries.clear();
-  ++c.generation;
-}
+void clear_live_retrievers() { cache().clear(); }
 
-void forget_live_retriever(const std::string& space_id) {
-  auto& c = cache();
-  std::lock_guard lock(c.mu);
-  c.entries.erase(space_id);
-  ++c.generation;
-}
+void forget_live_retriever(const std::string& space_id) { cache().forget(space_id); }
 
 void ensure_semantic() {
   auto& s = semantic();
@@ -134,43 +113,22 @@ void ensure_semantic() {
 
 std::shared_ptr<Retriever> live_retriever(const std::string& space_id) {
   ensure_semantic();
-  auto& c = cache();
   std::string head = head_commit_id(space_id);
-  std::shared_ptr<std::mutex> build_lock;
-  {
-    std::lock_guard lock(c.mu);
-    auto it = c.entries.find(space_id);
-    if (it != c.entries.end() && it->second.head == head) return it->second.retriever;
-    auto& slot = c.build_locks[space_id];
-    if (!slot) slot = std::make_shared<std::mutex>();
-    build_lock = slot;
-  }
-  // One build per space at a time; the others wait and then find the new entry.
-  std::lock_guard building(*build_lock);
-  uint64_t generation;
-  {
-    std::lock_guard lock(c.mu);
-    auto it = c.entries.find(space_id);
-    if (it != c.entries.end() && it->second.head == head) return it->second.retriever;
-    generation = c.generation;
-  }
-  MemoryRepository repo = MemoryRepository::open(space_id);
-  std::vector<std::string> texts = ordered_head_texts(repo);
-  std::shared_ptr<Retriever> retriever;
-  try {
-    std::error_code ec;
-    fs::create_directories(paths().index_dir, ec);
-    retriever = open_or_build_index(index_file_for(space_id).string(), texts, head,
-                                    engine_sparse_encoder(), ready_encoder());
-  } catch (const std::exception& e) {
-    log_line("index of " + space_id + " unavailable, searching in memory: " + e.what());
-    retriever = retriever_from_contents(texts, nullptr, engine_sparse_encoder());
-  }
-  {
-    std::lock_guard lock(c.mu);
-    if (c.generation == generation) c.entries[space_id] = {head, retriever};
-  }
-  return retriever;
+  return cache().get(space_id, head, [&](std::shared_ptr<Retriever>) {
+    MemoryRepository repo = MemoryRepository::open(space_id);
+    std::vector<std::string> texts = ordered_head_texts(repo);
+    std::shared_ptr<Retriever> retriever;
+    try {
+      std::error_code ec;
+      fs::create_directories(paths().index_dir, ec);
+      retriever = open_or_build_index(index_file_for(space_id).string(), texts, head,
+                                      engine_sparse_encoder(), ready_encoder());
+    } catch (const std::exception& e) {
+      log_line("index of " + space_id + " unavailable, searching in memory: " + e.what());
+      retriever = retriever_from_contents(texts, nullptr, engine_sparse_encoder());
+    }
+    return retriever;
+  });
 }
 
 EntityCommitMap entity_commits(const MemoryRepository& repo, int limit) {

@@ -13,6 +13,7 @@
 #include "mcp/tool_table.h"
 #include "retrieval/word_encoder.h"
 #include "service/engine_service.h"
+#include "service/head_cache.h"
 #include "util/error.h"
 #include "util/text.h"
 
@@ -31,22 +32,24 @@ struct SpaceView {
   std::optional<briefing::BriefingContext> context;
 };
 
-SpaceView& view_of(const MemoryRepository& repo) {
-  static std::map<std::string, SpaceView> views;  // tool calls run one at a time
+// Tool calls run one at a time (protocol.h): a view's lazily built context is written
+// without a lock.
+std::shared_ptr<SpaceView> view_of(const MemoryRepository& repo) {
+  static HeadCache<SpaceView> views;
   std::string head = repo.head_commit_id();
-  SpaceView& view = views[repo.space_id()];
-  if (!view.retriever || head.empty() || view.head != head) {
+  return views.get(repo.space_id(), head, [&](std::shared_ptr<SpaceView> view) {
+    if (!view) view = std::make_shared<SpaceView>();
     // Drop the old graph first: only one stays in memory.
-    view.matcher.reset();
-    view.context.reset();
-    view.retriever.reset();
-    view.head.clear();
-    view.retriever = std::make_shared<Retriever>(view.graph.build(ordered_head_documents(repo)),
-                                                 nullptr, LayerFn{}, engine_sparse_encoder());
-    view.matcher = std::make_shared<const NameMatcher>(view.retriever->ix());
-    view.head = head;
-  }
-  return view;
+    view->matcher.reset();
+    view->context.reset();
+    view->retriever.reset();
+    view->head.clear();
+    view->retriever = std::make_shared<Retriever>(view->graph.build(ordered_head_documents(repo)),
+                                                  nullptr, LayerFn{}, engine_sparse_encoder());
+    view->matcher = std::make_shared<const NameMatcher>(view->retriever->ix());
+    view->head = head;
+    return view;
+  });
 }
 
 bool contains_any(const std::string& text, std::initializer_list<const char*> words) {
@@ -73,15 +76,15 @@ ReadAnswer route_recall(const Retriever& r, const std::string& raw) {
 
 size_t entity_count(const std::string& space_id, Session&) {
   MemoryRepository repo = MemoryRepository::open(space_id);
-  return view_of(repo).retriever->ix().entity_ids().size();
+  return view_of(repo)->retriever->ix().entity_ids().size();
 }
 
 SpaceLookup space_lookup(const MemoryRepository& repo) {
-  SpaceView& view = view_of(repo);
-  return {view.retriever, view.matcher};
+  auto view = view_of(repo);
+  return {view->retriever, view->matcher};
 }
 std::shared_ptr<Retriever> space_retriever(const MemoryRepository& repo) {
-  return view_of(repo).retriever;
+  return view_of(repo)->retriever;
 }
 
 std::string run_read_tool(const std::string& name, const ojson& args, const std::string& space_id,
@@ -93,14 +96,15 @@ std::string run_read_tool(const std::string& name, const ojson& args, const std:
 
 std::string resolve_answer(const std::string& space_id, const ojson& args) {
   MemoryRepository repo = MemoryRepository::open(space_id);
-  SpaceView& view = view_of(repo);
-  return "[ZEPHOL — " + space_id + "]\n\n" + view.matcher->resolve_line(text_arg(args, "name"));
+  auto view = view_of(repo);
+  return "[ZEPHOL — " + space_id + "]\n\n" + view->matcher->resolve_line(text_arg(args, "name"));
 }
 
 std::string answer_read(const std::string& space_id,
                         const std::function<ReadAnswer(const Retriever&)>& read) {
   MemoryRepository repo = MemoryRepository::open(space_id);
-  SpaceView& view = view_of(repo);
+  std::shared_ptr<SpaceView> shared_view = view_of(repo);
+  SpaceView& view = *shared_view;
   const Retriever& r = *view.retriever;
   auto [kind, result] = read(r);
   if (!view.context || view.head.empty()) {
