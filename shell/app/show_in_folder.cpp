@@ -55,7 +55,7 @@ bool ask_file_manager(const char* method, const fs::path& target) {
 }
 
 // Starts xdg-open on the folder and waits a short while for its verdict.
-void open_with_xdg_open(const fs::path& folder) {
+void open_with_xdg_open(const fs::path& folder, std::chrono::milliseconds grace) {
   auto opener = find_program("xdg-open");
   if (!opener) throw CommandError("No file manager could be started: xdg-open is not installed");
   std::vector<char*> argv = {const_cast<char*>(opener->c_str()),
@@ -69,7 +69,7 @@ void open_with_xdg_open(const fs::path& folder) {
   if (pidfd >= 0) {
     pollfd p{pidfd, POLLIN, 0};
     int r;
-    do r = ::poll(&p, 1, static_cast<int>(g_opener_grace.count()));
+    do r = ::poll(&p, 1, static_cast<int>(grace.count()));
     while (r < 0 && errno == EINTR);
     ended = r > 0;
     ::close(pidfd);
@@ -91,7 +91,7 @@ void open_with_xdg_open(const fs::path& folder) {
 
 }  // namespace
 
-void show_in_folder(const std::string& path) {
+void show_in_folder(const std::string& path, std::chrono::milliseconds opener_grace) {
   if (path.empty()) throw CommandError("No such file or folder: (empty path)");
   std::error_code ec;
   fs::path target = fs::absolute(path, ec).lexically_normal();
@@ -100,7 +100,7 @@ void show_in_folder(const std::string& path) {
     target = target.parent_path();  // "…/folder/" names the folder
   const bool folder = fs::is_directory(target, ec);
   if (ask_file_manager(folder ? "ShowFolders" : "ShowItems", target)) return;
-  open_with_xdg_open(folder ? target : target.parent_path());
+  open_with_xdg_open(folder ? target : target.parent_path(), opener_grace);
 }
 
 }  // namespace zephol::shell

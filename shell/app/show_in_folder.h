@@ -10,10 +10,9 @@
 namespace zephol::shell {
 
 // Throws CommandError when the path does not exist or no file manager could be started.
-void show_in_folder(const std::string& path);
-
-// How long xdg-open may take to report a failure; after that it counts as started (some
-// openers stay until the file manager they started ends). Tests shorten it.
-inline std::chrono::milliseconds g_opener_grace{5000};
+// `opener_grace` is how long xdg-open may take to report a failure; after that it counts
+// as started (some openers stay until the file manager they started ends).
+void show_in_folder(const std::string& path,
+                    std::chrono::milliseconds opener_grace = std::chrono::seconds(5));
 
 }  // namespace zephol::shell

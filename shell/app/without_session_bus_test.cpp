@@ -56,7 +56,6 @@ class ShowInFolder : public ::testing::Test {
     saved_path_ = std::getenv("PATH") ? std::getenv("PATH") : "";
     fs::create_directories(bin_.path());
     ::setenv("PATH", bin_.path().c_str(), 1);
-    g_opener_grace = std::chrono::milliseconds(5000);
   }
   void TearDown() override { ::setenv("PATH", saved_path_.c_str(), 1); }
   // An xdg-open that records its arguments and then runs `then`.
@@ -69,9 +68,10 @@ class ShowInFolder : public ::testing::Test {
   }
   fs::path record() const { return dir_.path() / "opened.txt"; }
   std::string opened() const { return read_file(record()).value_or(""); }
-  std::string failure(const std::string& path) {
+  std::string failure(const std::string& path,
+                      std::chrono::milliseconds grace = std::chrono::seconds(5)) {
     try {
-      show_in_folder(path);
+      show_in_folder(path, grace);
     } catch (const CommandError& e) {
       return e.what();
     }
@@ -119,8 +119,7 @@ TEST_F(ShowInFolder, AnOpenerThatStaysCountsAsStarted) {
   const fs::path gate = dir_.path() / "gate";
   ASSERT_EQ(::mkfifo(gate.c_str(), 0600), 0);
   opener("read line < '" + gate.string() + "'");
-  g_opener_grace = std::chrono::milliseconds(200);
-  EXPECT_EQ(failure(dir_.path().string()), "");
+  EXPECT_EQ(failure(dir_.path().string(), std::chrono::milliseconds(200)), "");
   EXPECT_EQ(opened(), dir_.path().string() + "\n");
   std::ofstream(gate) << "go\n";  // lets it end
 }

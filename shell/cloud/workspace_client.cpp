@@ -103,8 +103,6 @@ ojson WorkspaceClient::sign_in(const std::string& email, const std::string& pass
   if (create) body["org"] = address.substr(0, address.find('@'));
   auto answer = exchange("POST", base, create ? "/auth/signup" : "/auth/login", body, "",
                          request_timeout);
-  std::fill(body["password"].get_ref<std::string&>().begin(),
-            body["password"].get_ref<std::string&>().end(), '\0');
   if (!answer) return failed("network");
   if (!answered_ok(*answer)) {
     const auto& a = *answer;
