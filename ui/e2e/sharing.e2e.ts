@@ -254,6 +254,10 @@ describe.skipIf(missing !== null)("packs, invites and sharing in the desktop she
     await page_.cloud().scrollIntoViewIfNeeded();
     await shot(page, "space-shared-ko");
     await look(page, "dark", "en");
+    await page.goto(`${origin}/settings/account`);
+    await page.getByTestId("cloud-signed-in").waitFor();
+    await shot(page, "account-signed-in-dark");
+    await page_.open(origin);
 
     // The token expired: the upload answers no_auth, the page signs out and says so.
     standIn.expireToken();
