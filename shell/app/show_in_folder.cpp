@@ -96,7 +96,7 @@ void show_in_folder(const std::string& path, std::chrono::milliseconds opener_gr
   std::error_code ec;
   fs::path target = fs::absolute(path, ec).lexically_normal();
   if (ec || !fs::exists(target, ec)) throw CommandError("No such file or folder: " + path);
-  if (target.has_filename() == false && target != target.root_path())
+  if (!target.has_filename() && target != target.root_path())
     target = target.parent_path();  // "…/folder/" names the folder
   const bool folder = fs::is_directory(target, ec);
   if (ask_file_manager(folder ? "ShowFolders" : "ShowItems", target)) return;
