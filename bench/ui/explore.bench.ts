@@ -1,6 +1,7 @@
 // The whole-space views on large spaces: Map first display (graph read, silent pre-run,
 // first drawing) and frame times while dragging a node at 500 and 2,000 nodes; Registry
 // first display and scrolling at 10,000 entities; the palette's answer across spaces.
+import os from "node:os";
 import type { Page } from "playwright-core";
 import { afterAll, it } from "vitest";
 import { AppPage } from "../../ui/e2e/appPage";
@@ -22,6 +23,11 @@ afterAll(async () => {
 
 const median = (xs: number[]) =>
   [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+const loadavg = () =>
+  os
+    .loadavg()
+    .map((x) => x.toFixed(2))
+    .join(", ");
 const f = (x: number) => x.toFixed(0).padStart(7);
 
 const TYPES = ["person", "tool", "project", "resource", "event"];
@@ -117,18 +123,32 @@ async function useSpace(
   await app.waitForApp();
 }
 
-async function mapRow(page: Page, n: number): Promise<string> {
+/** A fresh page on the same space: no kept answers, no layout held in memory. */
+async function freshPage(page: Page, app: AppPage) {
+  await page.goto(`${new URL(page.url()).origin}/today`);
+  await app.waitForApp();
+  await page.getByTestId("screen-today").waitFor();
+}
+
+const nodesShown = (n: number) =>
+  `document.querySelectorAll("[data-testid=map-node-list] button").length === ${n}`;
+
+async function mapRow(page: Page, app: AppPage, n: number): Promise<string> {
+  // First display without a saved layout: graph read, silent pre-run, first drawing.
   const firsts: number[] = [];
   for (let r = 0; r < RUNS; r++) {
+    await page.evaluate(() => {
+      for (const k of Object.keys(localStorage))
+        if (k.startsWith("zephol.glayout.")) localStorage.removeItem(k);
+    });
+    await freshPage(page, app);
+    firsts.push(await timeTo(page, "g", nodesShown(n)));
+  }
+  // Reopening in the same page: the kept graph and the layout held in memory.
+  const reopens: number[] = [];
+  for (let r = 0; r < RUNS; r++) {
     await goHome(page);
-    await page.evaluate(() => localStorage.clear());
-    firsts.push(
-      await timeTo(
-        page,
-        "g",
-        `document.querySelectorAll("[data-testid=map-node-list] button").length === ${n}`,
-      ),
-    );
+    reopens.push(await timeTo(page, "g", nodesShown(n)));
   }
   // Drag the first node in a circle for about a second.
   const p = await page.$eval("[data-testid=map-node-list] button", (el) => ({
@@ -153,7 +173,7 @@ async function mapRow(page: Page, n: number): Promise<string> {
     }
     await page.mouse.up();
   });
-  return `| Map, ${String(n).padStart(5)} nodes | ${f(median(firsts))} | ${f(Math.max(...firsts))} | ${drag.fps.toFixed(1).padStart(7)} | ${f(drag.worst)} |`;
+  return `| Map, ${String(n).padStart(5)} nodes | ${f(median(firsts))} | ${f(Math.max(...firsts))} | ${f(median(reopens))} | ${drag.fps.toFixed(1).padStart(7)} | ${f(drag.worst)} |`;
 }
 
 it.skipIf(missingBinaries() !== null)(
@@ -185,20 +205,18 @@ it.skipIf(missingBinaries() !== null)(
 
       for (const [id, n] of spaces.slice(0, 2)) {
         await useSpace(page, app, origin, engine, id);
-        rows.push(await mapRow(page, n));
+        rows.push(await mapRow(page, app, n));
       }
 
       await useSpace(page, app, origin, engine, "bench/r10000");
       const regFirst: number[] = [];
+      const regKept: number[] = [];
+      const regReady = `!!document.querySelector("[data-testid=registry-item]")`;
       for (let r = 0; r < RUNS; r++) {
+        await freshPage(page, app);
+        regFirst.push(await timeTo(page, "r", regReady));
         await goHome(page);
-        regFirst.push(
-          await timeTo(
-            page,
-            "r",
-            `!!document.querySelector("[data-testid=registry-item]")`,
-          ),
-        );
+        regKept.push(await timeTo(page, "r", regReady));
       }
       const scroll = await frames(page, async () => {
         await page.evaluate(
@@ -218,7 +236,7 @@ it.skipIf(missingBinaries() !== null)(
         );
       });
       rows.push(
-        `| Registry, 10,000 entities | ${f(median(regFirst))} | ${f(Math.max(...regFirst))} | ${scroll.fps.toFixed(1).padStart(7)} | ${f(scroll.worst)} |`,
+        `| Registry, 10,000 entities | ${f(median(regFirst))} | ${f(Math.max(...regFirst))} | ${f(median(regKept))} | ${scroll.fps.toFixed(1).padStart(7)} | ${f(scroll.worst)} |`,
       );
 
       // Palette: from the second character to the hits of every space (includes the 260 ms pause).
@@ -255,11 +273,13 @@ it.skipIf(missingBinaries() !== null)(
       console.log(
         [
           "",
-          `explore views (spaces seeded in ${seeded.toFixed(1)} s; ${RUNS} runs, first display median and worst)`,
-          "| view                      | first ms | worst ms | frames/s | longest frame ms |",
-          "|---------------------------|---------:|---------:|---------:|-----------------:|",
+          `explore views (spaces seeded in ${seeded.toFixed(1)} s; ${RUNS} runs; load ${loadavg()})`,
+          "| view                      | first ms | worst ms | reopen ms | frames/s | longest frame ms |",
+          "|---------------------------|---------:|---------:|----------:|---------:|-----------------:|",
           ...rows,
           `| palette: "No" across 4 spaces, answer (ms) | ${f(median(answers))} | ${f(Math.max(...answers))} |`,
+          "first: a fresh page, nothing kept (Map: no saved layout, so the silent pre-run runs);",
+          "reopen: the same page again (kept graph; Map: the layout held in memory). Medians.",
           "Map frames/s: dragging a node; Registry frames/s: scrolling 600 px a frame.",
         ].join("\n"),
       );
