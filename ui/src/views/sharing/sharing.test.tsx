@@ -175,6 +175,69 @@ describe("Packs dialog", () => {
   });
 });
 
+describe("Packs dialog results", () => {
+  const PACK = {
+    path: "/home/ann/.zephol/packs/team__20240101-120000.zepholpack",
+    filename: "team__20240101-120000.zepholpack",
+    name: "team",
+    owner: "Bo",
+    size: 2048,
+    stats: { entities: 12 },
+  };
+
+  it("shows the exported pack and opens its folder", async () => {
+    const shell = boot(
+      {
+        "pack.export": (p) => ({
+          path: p.out_path,
+          filename: "me.zepholpack",
+          dir: "/home/ann",
+          size: 1_572_864,
+          stats: { entities: 3, edges: 2 },
+        }),
+      },
+      { native_file_dialog: () => "/home/ann/me.zepholpack", show_in_folder: () => null },
+    );
+    await goTo("/settings/space");
+    fireEvent.click(await screen.findByText("Packs", { selector: ".zp-settings-link" }));
+    fireEvent.click(await screen.findByTestId("pack-export"));
+    const card = await screen.findByTestId("pack-exported");
+    expect(card.textContent).toContain("me.zepholpack");
+    expect(card.textContent).toContain("3 thoughts · 2 connections · 1.5 MB");
+    expect(called(shell, "pack.export")[0].params).toEqual({
+      space_id: SPACE,
+      out_path: "/home/ann/me.zepholpack",
+    });
+    fireEvent.click(screen.getByText("Show in folder"));
+    await waitFor(() =>
+      expect(shell.commands.find((c) => c.command === "show_in_folder")?.args).toEqual({
+        path: "/home/ann/me.zepholpack",
+      }),
+    );
+    fireEvent.click(screen.getByText("Export again"));
+    expect(screen.getByTestId("pack-export").textContent).toBe("Export ann/me → .zepholpack");
+  });
+
+  it.each([
+    ["pack-open", "pack.import_as_space", "Couldn't open the pack — not a database"],
+    ["pack-overlay", "pack.preview", "Couldn't lay the pack over the Map — not a database"],
+  ])("shows a failure of %s", async (button, method, text) => {
+    boot({
+      "pack.list": () => ({ packs: [PACK], dir: "/home/ann/.zephol/packs" }),
+      [method]: () => {
+        throw new Error("not a database");
+      },
+    });
+    await screen.findByTestId("app");
+    fireEvent.click(screen.getByRole("button", { name: /\.zepholpack/ }));
+    const row = await screen.findByTestId("pack-row");
+    expect(row.textContent).toContain("12 thoughts · 2 KB · Bo");
+    fireEvent.click(screen.getByTestId(button));
+    expect((await screen.findByTestId("packs-error")).textContent).toBe(text);
+    expect(screen.getByTestId("packs-dialog")).toBeTruthy();
+  });
+});
+
 describe("This Space", () => {
   it("shows the remote without its user information, also in the tooltip", async () => {
     boot({
