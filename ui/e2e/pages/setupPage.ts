@@ -17,7 +17,9 @@ export class SetupPage {
 
   /** Waits until detection answered: the "Found" group is drawn. */
   async toolsListed(): Promise<void> {
-    await this.connect().getByText(/^Found on this computer/).waitFor();
+    await this.connect()
+      .getByText(/^Found on this computer/)
+      .waitFor();
   }
 
   async connectTool(id: string): Promise<void> {
