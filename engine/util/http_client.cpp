@@ -56,7 +56,8 @@ long perform(const Request& r, Transfer& t) {
   curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, r.max_redirects > 0 ? 1L : 0L);
-  if (r.max_redirects > 0) curl_easy_setopt(h, CURLOPT_MAXREDIRS, static_cast<long>(r.max_redirects));
+  if (r.max_redirects > 0)
+    curl_easy_setopt(h, CURLOPT_MAXREDIRS, static_cast<long>(r.max_redirects));
   curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);  // threads: no SIGALRM for time limits
   curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errbuf);
   if (r.connect_timeout.count() > 0)

@@ -23,13 +23,13 @@ class HttpError : public Error {
 };
 
 struct Request {
-  std::string method = "GET";        // "POST" sends `body` (also when empty)
+  std::string method = "GET";  // "POST" sends `body` (also when empty)
   std::string url;
   std::vector<std::string> headers;  // "Name: value" lines
   std::string body;
-  std::string user_agent;            // empty: none sent unless in `headers`
+  std::string user_agent;  // empty: none sent unless in `headers`
 
-  std::chrono::milliseconds timeout{0};  // the whole exchange; 0: no limit
+  std::chrono::milliseconds timeout{0};              // the whole exchange; 0: no limit
   std::chrono::milliseconds connect_timeout{30000};  // 0: libcurl's default
   // A stall limit: fail when fewer than low_speed_bytes per second arrive for
   // low_speed_time (0 bytes: no stall limit).

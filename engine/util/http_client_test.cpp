@@ -26,10 +26,10 @@ class HttpClient : public ::testing::Test {
       res.set_content(std::string(1000, 'b'), "text/plain");
       if (req.has_header("Range")) res.set_header("X-Range", req.get_header_value("Range"));
     });
-    server_.Get("/missing", [](const httplib::Request&, httplib::Response& res) { res.status = 404; });
-    server_.Get("/moved", [](const httplib::Request&, httplib::Response& res) {
-      res.set_redirect("/big");
-    });
+    server_.Get("/missing",
+                [](const httplib::Request&, httplib::Response& res) { res.status = 404; });
+    server_.Get("/moved",
+                [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/big"); });
     server_.Get("/hold", [this](const httplib::Request&, httplib::Response& res) {
       std::unique_lock<std::mutex> l(mu_);
       cv_.wait(l, [this] { return released_; });

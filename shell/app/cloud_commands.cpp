@@ -24,7 +24,8 @@ void register_cloud_commands(CommandRouter& router, WorkspaceClient* cloud) {
   // They wait for the network or the credential store, so they run beside the serial
   // commands rather than holding them up; the client orders its own changes.
   const bool concurrent = true;
-  router.add("cloud_config", [cloud](const ojson&) { return cloud->config(); }, concurrent);
+  router.add(
+      "cloud_config", [cloud](const ojson&) { return cloud->config(); }, concurrent);
   router.add(
       "cloud_set_base_url",
       [cloud](const ojson& args) {
@@ -58,8 +59,8 @@ void register_cloud_commands(CommandRouter& router, WorkspaceClient* cloud) {
         return ojson();
       },
       concurrent);
-  router.add("cloud_workspaces", [cloud](const ojson&) { return cloud->workspaces(); },
-             concurrent);
+  router.add(
+      "cloud_workspaces", [cloud](const ojson&) { return cloud->workspaces(); }, concurrent);
   router.add(
       "cloud_switch_workspace",
       [cloud](const ojson& args) {

@@ -58,8 +58,8 @@ bool ask_file_manager(const char* method, const fs::path& target) {
 void open_with_xdg_open(const fs::path& folder, std::chrono::milliseconds grace) {
   auto opener = find_program("xdg-open");
   if (!opener) throw CommandError("No file manager could be started: xdg-open is not installed");
-  std::vector<char*> argv = {const_cast<char*>(opener->c_str()),
-                             const_cast<char*>(folder.c_str()), nullptr};
+  std::vector<char*> argv = {const_cast<char*>(opener->c_str()), const_cast<char*>(folder.c_str()),
+                             nullptr};
   pid_t pid = -1;
   if (int rc = posix_spawn(&pid, opener->c_str(), nullptr, nullptr, argv.data(), environ); rc != 0)
     throw CommandError(std::string("No file manager could be started: ") + std::strerror(rc));

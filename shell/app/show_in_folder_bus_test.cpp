@@ -84,10 +84,10 @@ class FileManagerStandIn {
         nullptr, nullptr, nullptr);
     GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(kInterface, nullptr);
     static const GDBusInterfaceVTable vtable = {on_call, nullptr, nullptr, {}};
-    bool ok = bus && node &&
-              g_dbus_connection_register_object(bus, "/org/freedesktop/FileManager1",
-                                                node->interfaces[0], &vtable, this, nullptr,
-                                                nullptr) > 0;
+    bool ok =
+        bus && node &&
+        g_dbus_connection_register_object(bus, "/org/freedesktop/FileManager1", node->interfaces[0],
+                                          &vtable, this, nullptr, nullptr) > 0;
     if (ok) {
       GVariant* reply = g_dbus_connection_call_sync(
           bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",

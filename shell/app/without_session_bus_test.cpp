@@ -39,9 +39,9 @@ TEST(WithoutCredentialStore, SignInSaysSoAndSendsNothing) {
   register_cloud_commands(router, &client);
 
   EXPECT_EQ(router.dispatch("cloud_config", {}), (ojson{{"configured", true},
-                                                       {"base_url", service.url()},
-                                                       {"keyring", false},
-                                                       {"signed_in", false}}));
+                                                        {"base_url", service.url()},
+                                                        {"keyring", false},
+                                                        {"signed_in", false}}));
   EXPECT_EQ(router.dispatch("cloud_sign_in", {{"email", "a@b"}, {"password", "pw"}}),
             (ojson{{"ok", false}, {"reason", "no_keyring"}}));
   EXPECT_EQ(router.dispatch("cloud_workspaces", {}), (ojson{{"ok", false}, {"reason", "no_auth"}}));
@@ -61,10 +61,9 @@ class ShowInFolder : public ::testing::Test {
   // An xdg-open that records its arguments and then runs `then`.
   void opener(const std::string& then) {
     const fs::path script = bin_.path() / "xdg-open";
-    write_file_atomic(script,
-                      "#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" + record().string() + "'\n" + then +
-                          "\n",
-                      0755);
+    write_file_atomic(
+        script, "#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" + record().string() + "'\n" + then + "\n",
+        0755);
   }
   fs::path record() const { return dir_.path() / "opened.txt"; }
   std::string opened() const { return read_file(record()).value_or(""); }

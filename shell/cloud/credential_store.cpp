@@ -12,7 +12,14 @@ const SecretSchema* token_schema() {
       "com.zephol.personal.WorkspaceToken",
       SECRET_SCHEMA_NONE,
       {{"base_url", SECRET_SCHEMA_ATTRIBUTE_STRING}, {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
-      0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+      0,
+      nullptr,
+      nullptr,
+      nullptr,
+      nullptr,
+      nullptr,
+      nullptr,
+      nullptr};
   return &schema;
 }
 
@@ -41,9 +48,9 @@ bool CredentialStore::available() const {
 bool CredentialStore::store(const std::string& base_url, const std::string& token) const {
   GError* error = nullptr;
   const std::string label = "ZEPHOL workspace sign-in (" + base_url + ")";
-  gboolean ok = secret_password_store_sync(token_schema(), SECRET_COLLECTION_DEFAULT,
-                                           label.c_str(), token.c_str(), nullptr, &error,
-                                           "base_url", base_url.c_str(), nullptr);
+  gboolean ok = secret_password_store_sync(token_schema(), SECRET_COLLECTION_DEFAULT, label.c_str(),
+                                           token.c_str(), nullptr, &error, "base_url",
+                                           base_url.c_str(), nullptr);
   report(error, "keep the sign-in");
   return ok;
 }

@@ -91,8 +91,7 @@ std::optional<ojson> WorkspaceClient::exchange(const std::string& method, const 
   return parsed;
 }
 
-ojson WorkspaceClient::sign_in(const std::string& email, const std::string& password,
-                               bool create) {
+ojson WorkspaceClient::sign_in(const std::string& email, const std::string& password, bool create) {
   const std::string base = setting_.effective();
   if (base.empty()) return failed("not_configured");
   // Without a store the token could not be kept: nothing is sent.
@@ -101,8 +100,8 @@ ojson WorkspaceClient::sign_in(const std::string& email, const std::string& pass
   const std::string address = trim(email);
   ojson body{{"email", address}, {"password", password}};
   if (create) body["org"] = address.substr(0, address.find('@'));
-  auto answer = exchange("POST", base, create ? "/auth/signup" : "/auth/login", body, "",
-                         request_timeout);
+  auto answer =
+      exchange("POST", base, create ? "/auth/signup" : "/auth/login", body, "", request_timeout);
   if (!answer) return failed("network");
   if (!answered_ok(*answer)) {
     const auto& a = *answer;
@@ -152,9 +151,9 @@ ojson WorkspaceClient::switch_workspace(const ojson& workspace_id) {
   Session s = session();
   if (s.base_url.empty()) return failed("not_configured");
   if (s.token.empty()) return failed("no_auth");
-  auto answer = exchange("POST", s.base_url, "/workspace/switch",
-                         ojson{{"token", s.token}, {"workspace_id", workspace_id}}, "",
-                         request_timeout);
+  auto answer =
+      exchange("POST", s.base_url, "/workspace/switch",
+               ojson{{"token", s.token}, {"workspace_id", workspace_id}}, "", request_timeout);
   return answer ? *answer : failed("network");
 }
 
@@ -164,10 +163,9 @@ ojson WorkspaceClient::upload_pack(const std::string& name,
   if (s.base_url.empty()) return failed("not_configured");
   if (s.token.empty()) return failed("no_auth");
   const std::string content = read_content();
-  auto answer =
-      exchange("POST", s.base_url, "/pack/upload",
-               ojson{{"token", s.token}, {"name", name}, {"content_b64", content}}, "",
-               upload_timeout);
+  auto answer = exchange("POST", s.base_url, "/pack/upload",
+                         ojson{{"token", s.token}, {"name", name}, {"content_b64", content}}, "",
+                         upload_timeout);
   if (!answer) return failed("network");
   if (!answered_ok(*answer) && answer->contains("reason") && (*answer)["reason"] == "no_auth") {
     // The service no longer knows the token: forget it (if it is still this address's).

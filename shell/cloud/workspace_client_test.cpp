@@ -1,6 +1,8 @@
 // The hosted-workspace commands against a stand-in service, with a real credential
 // store: a private session bus and an unlocked gnome-keyring, started and stopped here
 // for the whole test program (show_in_folder_bus_test.cpp uses the same bus).
+#include "cloud/workspace_client.h"
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -16,7 +18,6 @@
 #include "app/read_pack.h"
 #include "cloud/base_address.h"
 #include "cloud/credential_store.h"
-#include "cloud/workspace_client.h"
 #include "cloud/workspace_service_standin.h"
 #include "support/testutil.h"
 #include "util/fs.h"
@@ -92,8 +93,9 @@ class Workspace : public ::testing::Test {
     client_ = std::make_unique<WorkspaceClient>(settings_file());
     client_->request_timeout = std::chrono::milliseconds(5000);
     register_cloud_commands(router_, client_.get());
-    service_.answer("/auth/login", std::string(R"({"ok":true,"token":")") + kToken +
-                                       R"(","email":"ana@example.org","org":"Example","workspace_id":"ws-1"})");
+    service_.answer("/auth/login",
+                    std::string(R"({"ok":true,"token":")") + kToken +
+                        R"(","email":"ana@example.org","org":"Example","workspace_id":"ws-1"})");
   }
   void TearDown() override {
     client_->sign_out();
@@ -159,10 +161,9 @@ TEST(BaseAddress, HttpsOrLoopbackHttpOnly) {
 }
 
 TEST_F(Workspace, AddressIsKeptInTheSettingsFileAndTheEnvironmentOverridesIt) {
-  EXPECT_EQ(call("cloud_config"), (ojson{{"configured", false},
-                                         {"base_url", ""},
-                                         {"keyring", true},
-                                         {"signed_in", false}}));
+  EXPECT_EQ(
+      call("cloud_config"),
+      (ojson{{"configured", false}, {"base_url", ""}, {"keyring", true}, {"signed_in", false}}));
   EXPECT_EQ(call("cloud_set_base_url", {{"url", "https://work.example.org/"}})["base_url"],
             "https://work.example.org");
   EXPECT_EQ(json::parse(*read_file(settings_file()))["cloud_base_url"], "https://work.example.org");
@@ -255,16 +256,17 @@ TEST_F(Workspace, SignInReasons) {
 
 TEST_F(Workspace, SignedInRequestsCarryTheToken) {
   sign_in();
-  service_.answer("/workspaces",
-                  R"({"ok":true,"workspaces":[{"workspace_id":"ws-1","org":"Example","role":"owner"}]})");
+  service_.answer(
+      "/workspaces",
+      R"({"ok":true,"workspaces":[{"workspace_id":"ws-1","org":"Example","role":"owner"}]})");
   service_.answer("/workspace/switch", R"({"ok":true,"org":"Other"})");
   service_.answer("/device/register", R"({"ok":true})");
 
   EXPECT_EQ(call("cloud_workspaces")["workspaces"][0]["role"], "owner");
   EXPECT_EQ(call("cloud_switch_workspace", {{"workspace_id", "ws-2"}}),
             (ojson{{"ok", true}, {"org", "Other"}}));
-  EXPECT_TRUE(call("cloud_register_device", {{"fingerprint", "SHA256:ab"}, {"name", "Ana"}})
-                  .is_null());
+  EXPECT_TRUE(
+      call("cloud_register_device", {{"fingerprint", "SHA256:ab"}, {"name", "Ana"}}).is_null());
   auto seen = service_.seen();
   ASSERT_EQ(seen.size(), 3u);
   EXPECT_EQ(seen[0].method, "GET");
@@ -291,8 +293,9 @@ TEST_F(Workspace, UploadSendsThePackAsReadPackB64ReadsIt) {
             "p-7");
   auto seen = service_.seen();
   ASSERT_EQ(seen.size(), 1u);
-  EXPECT_EQ(json::parse(seen[0].body),
-            (json{{"token", kToken}, {"name", "mind"}, {"content_b64", read_pack_b64(pack.string())}}));
+  EXPECT_EQ(
+      json::parse(seen[0].body),
+      (json{{"token", kToken}, {"name", "mind"}, {"content_b64", read_pack_b64(pack.string())}}));
 
   // Over the cap: the reader's failure, nothing sent.
   const fs::path big = dir_.path() / "big.zepholpack";
