@@ -162,7 +162,7 @@ describe.skipIf(missing !== null)("packs, invites and sharing in the desktop she
   });
 
   it("exports a pack, peeks, lays it over the Map and opens it as a space", async () => {
-    const { page, origin } = await boot();
+    const { run, engine, page, origin } = await boot();
     const packs = new PacksDialog(page);
     await packs.open(origin, "/map");
     await shot(page, "packs-empty-dark");
@@ -199,6 +199,20 @@ describe.skipIf(missing !== null)("packs, invites and sharing in the desktop she
     await packs.rows().first().getByTestId("pack-open").click();
     await packs.dialog().waitFor({ state: "detached", timeout: 60_000 });
     await expect.poll(() => new AppPage(page).headerSpace().innerText()).toContain("soul-");
+
+    // The same pack opened from the file manager: its seal names this device's key.
+    const [pack] = (await engine.listPacks()).packs;
+    await openFileWithApp(run, pack.path);
+    const opened = new OpenedFilesDialog(page);
+    await opened.seal().waitFor({ timeout: 30_000 });
+    const me = await engine.identityWhoami();
+    expect(await opened.seal().innerText()).toBe(`✓ sealed by ◈ ${me.fingerprint}`);
+    await shot(page, "opened-pack-dark");
+    await opened.go().click();
+    await opened.dialog().waitFor({ state: "detached", timeout: 60_000 });
+    await expect
+      .poll(async () => (await engine.listSpaces()).filter((s) => s.space_id.startsWith("soul-")))
+      .toHaveLength(2);
   });
 
   it("signs in to the hosted workspace, shares, signs out on no_auth, and deletes a space", async () => {
