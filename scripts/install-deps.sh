@@ -6,7 +6,7 @@ set -euo pipefail
 PACKAGES=(
   build-essential cmake ninja-build pkg-config git
   libgit2-dev libsqlite3-dev libssl-dev nlohmann-json3-dev libcurl4-openssl-dev
-  libpcre2-dev libutf8proc-dev libsentencepiece-dev sentencepiece libeigen3-dev
+  libpcre2-dev libutf8proc-dev libstemmer-dev libsentencepiece-dev sentencepiece libeigen3-dev
   libcpp-httplib-dev libgtest-dev libgmock-dev libbenchmark-dev
   clang-14 libfuzzer-14-dev libclang-rt-14-dev libmd4c-dev
   libwebkit2gtk-4.1-dev libgtk-3-dev libsecret-1-dev
