@@ -77,7 +77,7 @@ export function InboxPage() {
           </ul>
           <div className="zp-inbox-detail">
             {current === SETUP_ROW ? (
-              <div className="zp-card" data-testid="inbox-setup">
+              <div className="zp-card zp-inbox-setup" data-testid="inbox-setup">
                 <h2 className="zp-inbox-detail-title">{t("inbox.setup.title")}</h2>
                 <p className="zp-muted">{t("inbox.setup.detail")}</p>
                 <div className="zp-inbox-actions">
