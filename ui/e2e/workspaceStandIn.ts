@@ -87,7 +87,7 @@ export interface Keyring {
   stop(): Promise<void>;
 }
 
-/** A session bus of our own with an unlocked gnome-keyring (its files under `dir`). */
+/** A session bus of our own with an unlocked gnome-keyring (its files under `dir`, removed on stop). */
 export async function startKeyring(dir: string): Promise<Keyring> {
   fs.mkdirSync(path.join(dir, "data"), { recursive: true });
   const bus: ChildProcess = spawn("dbus-daemon", ["--session", "--nofork", "--print-address=1"], {
@@ -124,6 +124,7 @@ export async function startKeyring(dir: string): Promise<Keyring> {
         bus.kill("SIGTERM");
         await exited;
       }
+      fs.rmSync(dir, { recursive: true, force: true });
     },
   };
 }
