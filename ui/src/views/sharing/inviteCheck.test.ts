@@ -19,6 +19,12 @@ describe("joining an invite", () => {
     ],
     ["the same remote without .git", invite, "https://host.example/team/", { kind: "joined" }],
     [
+      "the same remote with this user's token in it",
+      invite,
+      "https://me:t0k@n@host.example/team.git",
+      { kind: "joined" },
+    ],
+    [
       "another remote is a clash, offering a free id",
       invite,
       "https://elsewhere.example/team.git",

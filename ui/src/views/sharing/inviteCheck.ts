@@ -2,16 +2,17 @@
 // already exists here, connected to another remote (or to none), must not silently
 // "join" the local space of the same name.
 import type { SpaceEntry } from "../../engine/types";
+import { redactRemote } from "./remoteUrl";
 
 export type InviteCheck =
   | { kind: "new" }
   | { kind: "joined" }
   | { kind: "clash"; localRemote: string | null; suggestedId: string };
 
+// The same repository, whoever's credentials are written into either address.
 function sameRemote(a: string, b: string): boolean {
   const norm = (s: string) =>
-    s
-      .trim()
+    redactRemote(s)
       .replace(/\/+$/, "")
       .replace(/\.git$/, "");
   return norm(a) === norm(b);
