@@ -30,6 +30,13 @@ double round_to(double value, int decimals) {
 
 }  // namespace
 
+// Tuned on the tuning half of bench/recall: the engine's sparse list (stems, folded
+// accents, Hangul bigrams, bm25) ranks better than full text on every question kind, so
+// full text mostly breaks its ties and fills in below it; 12 is the smallest weight that
+// reaches the best recall@5 there. The dense list could not be measured (no model on the
+// benchmark machine): it keeps its old balance to the leading lexical list (0.9 : 1).
+const HybridOptions kEntryFusion{60, 4, 1.0, 12.0, 10.8};
+
 // Splits at runs of white space (ASCII and the Unicode space characters).
 std::vector<std::string> split_whitespace(std::string_view s) {
   static constexpr std::string_view kWide[] = {

@@ -110,9 +110,8 @@ struct ProjectReasoning {
   ojson to_dict() const;
 };
 
-// The fusion of entry search's lists (full text, sparse, dense), tuned on the tuning half
-// of bench/recall.
-inline constexpr HybridOptions kEntryFusion{60, 4, 1.0, 1.0, 0.9};
+// The fusion of entry search's lists (full text, sparse, dense); see retriever.cpp.
+extern const HybridOptions kEntryFusion;
 
 class Retriever {
  public:
@@ -140,8 +139,9 @@ class Retriever {
   // ----- Entry search and navigation -----------------------------------------------------
 
   // Entry search: up to k cards, from the pack's search (hybrid when an encoder and its
-  // postings or embeddings are present, else full text) or the in-memory term match,
-  // re-ranked by phase weight. Draws max(3k, 12) candidates.
+  // postings or embeddings are present, else full text) or, without a pack or its hits,
+  // the in-memory term match (fused with the sparse encoder's ranking when there is no
+  // pack), re-ranked by phase weight. Draws max(3k, 12) candidates.
   RetrievalResult find(std::string_view query, int k = 5) const;
   // Every entity that satisfies all constraints, most referenced first.
   RetrievalResult match(const MatchQuery& query) const;

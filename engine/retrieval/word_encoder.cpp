@@ -1,5 +1,6 @@
 #include "retrieval/word_encoder.h"
 
+#include <algorithm>
 #include <cmath>
 #include <unordered_map>
 
@@ -70,7 +71,14 @@ void add_word(std::u32string_view run, std::vector<std::string>& out) {
   std::string word = utf8_of(run);
   if (is_english_stop_word(word)) return;
   const char* language = has_digit(run) ? nullptr : stem_language(run);
-  out.push_back(language ? snowball_stem(language, word) : std::move(word));
+  if (!language) {
+    out.push_back(std::move(word));
+    return;
+  }
+  if (language == std::string_view("english")) {
+    if (std::string_view base = english_irregular_base(word); !base.empty()) word = base;
+  }
+  out.push_back(snowball_stem(language, word));
 }
 
 // A Hangul word: whole, without its particle, and as syllable bigrams of the bare word,
@@ -146,12 +154,19 @@ std::vector<TermWeights> WordEncoder::encode_corpus(const std::vector<std::strin
   }
   const double n = static_cast<double>(texts.size());
   const double avgdl = texts.empty() || total == 0 ? 1.0 : static_cast<double>(total) / n;
+  // A term in more than half of many texts hardly tells them apart (its idf is below
+  // ln 2): it gets no postings, which keeps the index small; full text still matches it.
+  const bool prune = texts.size() >= kPruneMinTexts;
   for (size_t d = 0; d < texts.size(); ++d) {
     const double norm = kK1 * (1 - kB + kB * static_cast<double>(lengths[d]) / avgdl);
+    if (prune) {
+      std::erase_if(counts[d], [&](const auto& tw) { return 2 * df[tw.first] > texts.size(); });
+    }
     for (auto& [term, weight] : counts[d]) {
       const double f = static_cast<double>(df[term]);
       const double idf = std::log(1.0 + (n - f + 0.5) / (f + 0.5));  // always > 0
-      weight = idf * weight * (kK1 + 1) / (weight + norm);
+      const double bm25 = idf * weight * (kK1 + 1) / (weight + norm);
+      weight = std::max(1.0, std::round(bm25 * kWeightScale));
     }
   }
   return counts;

@@ -1,9 +1,11 @@
 // WordEncoder: the engine's own sparse encoder. It needs no model, so every space index
 // gets it: words of every script, case-folded and without accents ("Café" meets "cafe"),
-// Snowball-stemmed where the script names the language (English for Latin letters), Hangul
+// Snowball-stemmed where the script names the language (English for Latin letters, its
+// irregular verbs first taken to their base form), Hangul
 // words also without their particles and as syllable bigrams, Han and Kana as bigrams,
 // stop words left out. Index-side weights are bm25 (saturated term frequency, length
-// normalisation, inverse document frequency over the texts indexed together); query-side
+// normalisation, inverse document frequency over the texts indexed together; a term in
+// more than half of many texts is left out); query-side
 // weights are 1.0 per distinct term, so a posting sum is the bm25 score of the query.
 //
 // Immutable; thread-safe. Any change to the terms it produces must change its name, so
@@ -21,9 +23,14 @@ namespace zephol {
 
 class WordEncoder final : public SparseEncoder {
  public:
-  static constexpr const char* kName = "words-v1";
+  static constexpr const char* kName = "words-v2";  // bump when terms or weights change
   static constexpr double kK1 = 1.2;
   static constexpr double kB = 0.75;
+  // Index-side weights are bm25 in hundredths, rounded to whole numbers (at least 1): a
+  // pack stores a whole REAL in one or two bytes instead of eight.
+  static constexpr double kWeightScale = 100;
+  // From this many texts on, a term found in more than half of them gets no postings.
+  static constexpr size_t kPruneMinTexts = 64;
 
   const std::string& name() const override { return name_; }
   // Query side: each distinct term 1.0, in order of first appearance.

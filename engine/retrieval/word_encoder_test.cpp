@@ -21,6 +21,7 @@ TEST(WordEncoder, TermsOfATableOfTexts) {
       {"What did she research?", {"research"}},
       {"She was researching the bats", {"research", "bat"}},
       {"decided decisions deciding", {"decid", "decis", "decid"}},
+      {"wrote written writing", {"write", "write", "write"}},
       // Case and accents fold away.
       {"Café", {"cafe"}},
       {"CAFE cafe", {"cafe", "cafe"}},
@@ -52,7 +53,7 @@ TEST(WordEncoder, QueryWeightsAreOnePerDistinctTerm) {
   EXPECT_EQ(enc.encode("research researching, the Research"),
             (TermWeights{{"research", 1.0}}));
   EXPECT_THAT(enc.encode("the and of"), IsEmpty());
-  EXPECT_EQ(enc.name(), "words-v1");
+  EXPECT_EQ(enc.name(), "words-v2");
 }
 
 std::map<std::string, double> as_map(const TermWeights& w) { return {w.begin(), w.end()}; }
@@ -80,6 +81,21 @@ TEST(WordEncoder, CorpusWeightsBehaveLikeBm25) {
   EXPECT_THAT(w[4], IsEmpty());
   for (const TermWeights& doc : w)
     for (const auto& [term, weight] : doc) EXPECT_GT(weight, 0.0) << term;
+}
+
+TEST(WordEncoder, TermsInMostOfManyTextsGetNoPostings) {
+  WordEncoder enc;
+  std::vector<std::string> texts;
+  for (size_t i = 0; i < WordEncoder::kPruneMinTexts; ++i)
+    texts.push_back("session turn " + std::string(i % 3 == 0 ? "apollo" : "budget"));
+  std::vector<TermWeights> w = enc.encode_corpus(texts);
+  // "session" and "turn" are in every text, "budget" in two thirds: none is posted.
+  EXPECT_EQ(as_map(w[0]).count("session"), 0u);
+  EXPECT_EQ(as_map(w[1]).count("budget"), 0u);
+  EXPECT_EQ(as_map(w[0]).count("apollo"), 1u);
+  // A few texts keep every term: there each one still tells texts apart.
+  texts.resize(3);
+  EXPECT_EQ(as_map(enc.encode_corpus(texts)[0]).count("session"), 1u);
 }
 
 }  // namespace

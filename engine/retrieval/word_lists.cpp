@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -53,7 +54,52 @@ const std::vector<std::string_view>& korean_suffixes() {
   return suffixes;
 }
 
+const std::unordered_map<std::string_view, std::string_view>& english_irregulars() {
+  // base, then its irregular forms
+  static const std::unordered_map<std::string_view, std::string_view> forms = [] {
+    const std::vector<std::vector<std::string_view>> table = {
+        {"arise", "arose", "arisen"}, {"awake", "awoke", "awoken"}, {"bear", "bore", "borne"},
+        {"beat", "beaten"}, {"become", "became"}, {"begin", "began", "begun"}, {"bend", "bent"},
+        {"bite", "bitten"}, {"bleed", "bled"}, {"blow", "blew", "blown"},
+        {"break", "broke", "broken"}, {"breed", "bred"}, {"bring", "brought"}, {"build", "built"},
+        {"burn", "burnt"}, {"buy", "bought"}, {"catch", "caught"}, {"choose", "chose", "chosen"},
+        {"come", "came"}, {"creep", "crept"}, {"deal", "dealt"}, {"dig", "dug"},
+        {"draw", "drew", "drawn"}, {"dream", "dreamt"}, {"drink", "drank", "drunk"},
+        {"drive", "drove", "driven"}, {"eat", "ate", "eaten"}, {"fall", "fallen"},
+        {"feed", "fed"}, {"fight", "fought"}, {"flee", "fled"}, {"fly", "flew", "flown"},
+        {"forbid", "forbade", "forbidden"}, {"forget", "forgot", "forgotten"},
+        {"forgive", "forgave", "forgiven"}, {"freeze", "froze", "frozen"}, {"get", "got", "gotten"},
+        {"give", "gave", "given"}, {"go", "went", "gone"}, {"grow", "grew", "grown"},
+        {"hang", "hung"}, {"hear", "heard"}, {"hide", "hid", "hidden"}, {"hold", "held"},
+        {"keep", "kept"}, {"kneel", "knelt"}, {"know", "knew", "known"}, {"lead", "led"},
+        {"leap", "leapt"}, {"learn", "learnt"}, {"lend", "lent"}, {"lose", "lost"},
+        {"make", "made"}, {"mean", "meant"}, {"meet", "met"}, {"pay", "paid"},
+        {"ride", "rode", "ridden"}, {"ring", "rang", "rung"}, {"rise", "risen"}, {"run", "ran"},
+        {"say", "said"}, {"see", "seen"}, {"seek", "sought"}, {"sell", "sold"}, {"send", "sent"},
+        {"shake", "shook", "shaken"}, {"shine", "shone"}, {"shoot", "shot"}, {"show", "shown"},
+        {"shrink", "shrank", "shrunk"}, {"sing", "sang", "sung"}, {"sink", "sank", "sunk"},
+        {"sit", "sat"}, {"sleep", "slept"}, {"slide", "slid"}, {"speak", "spoke", "spoken"},
+        {"spend", "spent"}, {"spin", "spun"}, {"stand", "stood"}, {"steal", "stole", "stolen"},
+        {"sting", "stung"}, {"strike", "struck"}, {"swear", "swore", "sworn"},
+        {"sweep", "swept"}, {"swim", "swam", "swum"}, {"swing", "swung"},
+        {"take", "took", "taken"}, {"teach", "taught"}, {"tear", "tore", "torn"},
+        {"tell", "told"}, {"think", "thought"}, {"throw", "threw", "thrown"},
+        {"understand", "understood"}, {"wake", "woke", "woken"}, {"wear", "wore", "worn"},
+        {"weave", "wove", "woven"}, {"win", "won"}, {"write", "wrote", "written"}};
+    std::unordered_map<std::string_view, std::string_view> out;
+    for (const auto& row : table)
+      for (size_t i = 1; i < row.size(); ++i) out.emplace(row[i], row[0]);
+    return out;
+  }();
+  return forms;
+}
+
 }  // namespace
+
+std::string_view english_irregular_base(std::string_view word) {
+  auto it = english_irregulars().find(word);
+  return it == english_irregulars().end() ? std::string_view() : it->second;
+}
 
 bool is_english_stop_word(std::string_view word) { return english_stop_words().count(word) > 0; }
 

@@ -8,6 +8,10 @@ namespace zephol {
 
 // English function words and the pieces contractions leave ("s", "t", "ll").
 bool is_english_stop_word(std::string_view word);
+// The base form of an irregular English past tense or participle ("wrote", "written" →
+// "write"), which no suffix stemmer reaches; empty for every other word. Forms that are
+// common words of their own ("left", "found", "saw", "rose") are not mapped.
+std::string_view english_irregular_base(std::string_view word);
 // Korean words that carry no subject: question words, pronouns, conjunctions.
 bool is_korean_stop_word(std::string_view word);
 // The longest particle or 하다-ending at the end of a Hangul word that leaves at least two

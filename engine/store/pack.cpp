@@ -274,14 +274,31 @@ void ZepholPack::materialize(const ZMDDocument& doc, const MaterializeOptions& o
       ins_fts->reset();
       ins_fts->bind(1, id).bind(2, e.name).bind(3, field_values(e)).run();
     }
-    if (options.sparse) {
-      for (const auto& [term, weight] : postings[n]) {
-        if (!(weight > 0)) continue;
-        ins_posting.reset();
-        ins_posting.bind(1, term).bind(2, id).bind(3, weight).run();
+    ++n;
+  }
+  if (options.sparse) {
+    // Written in term order (entity order within a term, as the scoring reads them), so
+    // the term index fills its pages instead of splitting them.
+    struct Posting {
+      const std::string* term;
+      size_t entity;
+      double weight;
+    };
+    std::vector<Posting> rows;
+    std::vector<std::string> ids;
+    ids.reserve(doc.entities.size());
+    for (const auto& [name, e] : doc.entities) ids.push_back(e.id());
+    for (size_t i = 0; i < postings.size(); ++i) {
+      for (const auto& [term, weight] : postings[i]) {
+        if (weight > 0) rows.push_back({&term, i, weight});
       }
     }
-    ++n;
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const Posting& a, const Posting& b) { return *a.term < *b.term; });
+    for (const Posting& p : rows) {
+      ins_posting.reset();
+      ins_posting.bind(1, *p.term).bind(2, ids[p.entity]).bind(3, p.weight).run();
+    }
   }
 
   sqlite::Statement ins_edge = d.prepare(

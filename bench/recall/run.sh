@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Recall of entry search on the benchmark's English and Korean memories (tuning and
+# checking halves), the fusion-weight grid, and the speed of a 10,000-entity space.
+# Usage: bench/recall/run.sh <build dir> [--skip-speed]
+set -euo pipefail
+BUILD_DIR="${1:-build/release}"
+shift || true
+BIN="$BUILD_DIR/bench/recall/recall_bench"
+if [ ! -x "$BIN" ]; then
+  echo "recall_bench not built in $BUILD_DIR (cmake --build $BUILD_DIR --target recall_bench)" >&2
+  exit 1
+fi
+exec "$BIN" "$@"
