@@ -287,10 +287,12 @@ ojson write_import(const MemoryRepository& repo, const ImportModel& model,
     for (size_t i = 0; i < batches.size(); ++i) {
       const Batch& batch = batches[i];
       std::string body;
+      std::vector<std::pair<std::string, std::string>> files;
       for (const PlannedDocument* doc : batch.docs) {
-        repo.write(doc->path, doc->text);
+        files.emplace_back(doc->path, doc->text);
         body += (body.empty() ? "" : "\n") + doc->added_zmd;
       }
+      repo.write_all(files);
       ZcpHeaders headers = {{"ZCP-Type", "import"}, {"ZCP-Source", source}};
       std::string subject = "import: " + with_thousands(batch.entities) + " entities from " +
                             one_line(model.source_name);
