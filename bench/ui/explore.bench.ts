@@ -156,12 +156,10 @@ async function mapRow(page: Page, app: AppPage, n: number): Promise<string> {
     y: Number(el.getAttribute("data-y")),
   }));
   const box = (await page.getByTestId("map-canvas").boundingBox())!;
-  const [tx, ty, k] = (
+  const view =
     (await page.getByTestId("map-canvas").getAttribute("data-transform")) ??
-    "0,0,1"
-  )
-    .split(",")
-    .map(Number);
+    "0,0,1";
+  const [tx, ty, k] = view.split(",").map(Number);
   const sx = box.x + tx + k * p.x;
   const sy = box.y + ty + k * p.y;
   const drag = await frames(page, async () => {
@@ -173,6 +171,14 @@ async function mapRow(page: Page, app: AppPage, n: number): Promise<string> {
     }
     await page.mouse.up();
   });
+  // A drag that missed the node pans the view instead: that would time the wrong thing.
+  const after = await page
+    .getByTestId("map-canvas")
+    .getAttribute("data-transform");
+  if (after !== view)
+    throw new Error(
+      `the drag at ${n} nodes missed its node and panned the view`,
+    );
   return `| Map, ${String(n).padStart(5)} nodes | ${f(median(firsts))} | ${f(Math.max(...firsts))} | ${f(median(reopens))} | ${drag.fps.toFixed(1).padStart(7)} | ${f(drag.worst)} |`;
 }
 

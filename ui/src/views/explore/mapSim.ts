@@ -38,7 +38,7 @@ interface Node extends SimulationNodeDatum {
   index: number;
 }
 
-/** Gap between ticks: about one per frame, so layout and drawing keep the same pace. */
+/** Least gap between ticks: about one per frame, so layout and drawing keep the same pace. */
 const TICK_MS = 16;
 
 export interface SimRunner {
@@ -73,9 +73,12 @@ export function createSimRunner(
       emit({ kind: "tick", xy: positions(), resting: true });
       return;
     }
+    const start = performance.now();
     sim.tick();
     emit({ kind: "tick", xy: positions(), resting: false });
-    timer = later(() => loop(gen), TICK_MS);
+    // A slow tick (a big graph on a busy machine) is followed by as long a pause, so the
+    // simulation never takes more than half a core from the page that draws it.
+    timer = later(() => loop(gen), Math.max(TICK_MS, performance.now() - start));
   };
 
   const wake = () => {
