@@ -1,7 +1,6 @@
 #include "dense/model_store.h"
 
 #include <fcntl.h>
-#include <openssl/evp.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -12,6 +11,7 @@
 #include <memory>
 #include <mutex>
 
+#include "util/crypto.h"
 #include "util/error.h"
 #include "util/fs.h"
 #include "util/http_client.h"
@@ -46,35 +46,6 @@ const std::vector<ModelSource>& known_sources() {
 std::string env(const char* name) {
   const char* v = std::getenv(name);
   return v ? std::string(v) : std::string();
-}
-
-std::string hex(const unsigned char* bytes, unsigned len) {
-  static const char* digits = "0123456789abcdef";
-  std::string s;
-  for (unsigned i = 0; i < len; ++i) {
-    s += digits[bytes[i] >> 4];
-    s += digits[bytes[i] & 15];
-  }
-  return s;
-}
-
-// Digest of a file, optionally preceded by `prefix` (the git object header).
-std::string digest_file(const std::filesystem::path& path, const EVP_MD* md, const std::string& prefix) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw Error("cannot read " + path.string());
-  std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
-  if (!ctx || EVP_DigestInit_ex(ctx.get(), md, nullptr) != 1) throw Error("digest unavailable");
-  EVP_DigestUpdate(ctx.get(), prefix.data(), prefix.size());
-  std::vector<char> buf(1 << 20);
-  while (in) {
-    in.read(buf.data(), static_cast<std::streamsize>(buf.size()));
-    if (in.gcount() > 0) EVP_DigestUpdate(ctx.get(), buf.data(), static_cast<size_t>(in.gcount()));
-  }
-  if (in.bad()) throw Error("cannot read " + path.string());
-  unsigned char out[EVP_MAX_MD_SIZE];
-  unsigned len = 0;
-  EVP_DigestFinal_ex(ctx.get(), out, &len);
-  return hex(out, len);
 }
 
 // Options shared by every request: http(s) only, redirects followed (the hub sends large
@@ -187,8 +158,8 @@ void verify(const std::filesystem::path& file, const RemoteFile& remote, const s
     throw Error("download of " + label + " is incomplete (" + std::to_string(ec ? 0 : size) +
                 " of " + std::to_string(remote.size) + " bytes)");
   const std::string got = remote.sha256.empty()
-                              ? digest_file(file, EVP_sha1(), "blob " + std::to_string(size) + '\0')
-                              : digest_file(file, EVP_sha256(), "");
+                              ? crypto::file_digest_hex(file, crypto::FileDigest::kSha1, "blob " + std::to_string(size) + '\0')
+                              : crypto::file_digest_hex(file, crypto::FileDigest::kSha256);
   const std::string& want = remote.sha256.empty() ? remote.blob_id : remote.sha256;
   if (got != want) throw Error("download of " + label + " is corrupt (checksum mismatch)");
 }
@@ -341,14 +312,14 @@ void fetch_model_files(const ModelSource& source, const std::filesystem::path& f
 }
 
 std::string sha256_file(const std::filesystem::path& path) {
-  return digest_file(path, EVP_sha256(), "");
+  return crypto::file_digest_hex(path, crypto::FileDigest::kSha256);
 }
 
 std::string git_blob_id_file(const std::filesystem::path& path) {
   std::error_code ec;
   const auto size = std::filesystem::file_size(path, ec);
   if (ec) throw Error("cannot read " + path.string());
-  return digest_file(path, EVP_sha1(), "blob " + std::to_string(size) + '\0');
+  return crypto::file_digest_hex(path, crypto::FileDigest::kSha1, "blob " + std::to_string(size) + '\0');
 }
 
 }  // namespace zephol::dense

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "packs/crypto.h"
+#include "util/crypto.h"
 #include "packs/signing_identity.h"
 #include "util/json.h"
 

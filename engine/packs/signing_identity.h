@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "packs/crypto.h"
+#include "util/crypto.h"
 
 namespace zephol {
 

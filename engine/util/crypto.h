@@ -1,9 +1,11 @@
-// The one adapter over OpenSSL's libcrypto: SHA-256 and Ed25519 (PKCS #8 PEM keys).
-// Every handle is owned with RAII; failures become zephol::Error. Thread-safe.
+// The one adapter over OpenSSL's libcrypto: digests (SHA-256, and SHA-1 for git object
+// ids) and Ed25519 (PKCS #8 PEM keys). Every handle is owned with RAII; failures become
+// zephol::Error. Thread-safe: no state is shared between calls.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -27,6 +29,13 @@ class Sha256 {
 };
 
 Digest sha256(std::string_view bytes);
+
+enum class FileDigest { kSha1, kSha256 };
+// The lower-case hex digest of `prefix` followed by the file's bytes, read in chunks
+// (git's object id of a blob is SHA-1 of "blob <size>\0" + bytes). Fails naming the file
+// when it cannot be read.
+std::string file_digest_hex(const std::filesystem::path& path, FileDigest kind,
+                            std::string_view prefix = {});
 std::string to_hex(const uint8_t* data, size_t size);
 template <size_t N>
 std::string to_hex(const std::array<uint8_t, N>& a) { return to_hex(a.data(), N); }

@@ -1,4 +1,7 @@
-#include "packs/crypto.h"
+#include "util/crypto.h"
+
+#include <fstream>
+#include <vector>
 
 #include <openssl/err.h>
 #include <openssl/evp.h>
@@ -50,6 +53,26 @@ Digest sha256(std::string_view bytes) {
   Sha256 h;
   h.update(bytes);
   return h.finish();
+}
+
+std::string file_digest_hex(const std::filesystem::path& path, FileDigest kind,
+                            std::string_view prefix) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw Error("cannot read " + path.string());
+  MdCtxPtr ctx{EVP_MD_CTX_new()};
+  const EVP_MD* md = kind == FileDigest::kSha1 ? EVP_sha1() : EVP_sha256();
+  if (!ctx || EVP_DigestInit_ex(ctx.get(), md, nullptr) != 1) throw Error("digest unavailable");
+  EVP_DigestUpdate(ctx.get(), prefix.data(), prefix.size());
+  std::vector<char> buf(1 << 20);
+  while (in) {
+    in.read(buf.data(), static_cast<std::streamsize>(buf.size()));
+    if (in.gcount() > 0) EVP_DigestUpdate(ctx.get(), buf.data(), static_cast<size_t>(in.gcount()));
+  }
+  if (in.bad()) throw Error("cannot read " + path.string());
+  unsigned char out[EVP_MAX_MD_SIZE];
+  unsigned len = 0;
+  if (EVP_DigestFinal_ex(ctx.get(), out, &len) != 1) throw Error("digest unavailable");
+  return to_hex(out, len);
 }
 
 std::string to_hex(const uint8_t* data, size_t size) {
