@@ -1,7 +1,5 @@
 #include "legacy/rule_text.h"
 
-#include <utf8proc.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -14,6 +12,7 @@
 #include "legacy/context_rules.h"
 #include "legacy/regex.h"
 #include "util/text.h"
+#include "util/unicode.h"
 
 namespace zephol::legacy {
 
@@ -28,11 +27,7 @@ bool is_ascii_alnum(int32_t cp) {
 }
 
 
-void append_cp(std::string& out, int32_t cp) {
-  utf8proc_uint8_t buf[4];
-  auto n = utf8proc_encode_char(cp, buf);
-  out.append(reinterpret_cast<char*>(buf), static_cast<size_t>(n));
-}
+void append_cp(std::string& out, int32_t cp) { append_utf8(out, static_cast<char32_t>(cp)); }
 
 // Lower-cased runs of [가-힣a-zA-Z0-9]+, as code-point vectors.
 std::vector<std::u32string> word_runs(std::string_view text) {
@@ -217,7 +212,7 @@ int estimate_tokens(std::string_view text) {
     ++chars;
     if (is_hangul(cp)) ++hangul;
     bool letter = (cp >= 'a' && cp <= 'z') || (cp >= 'A' && cp <= 'Z');
-    bool digit = utf8proc_category(cp) == UTF8PROC_CATEGORY_ND;
+    bool digit = is_decimal_digit(cp);
     if (letter && !in_word) ++words;
     if (digit && !in_number) ++numbers;
     in_word = letter;

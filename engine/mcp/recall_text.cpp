@@ -1,7 +1,5 @@
 #include "mcp/recall_text.h"
 
-#include <utf8proc.h>
-
 #include <algorithm>
 #include <cmath>
 #include <ctime>
@@ -11,6 +9,7 @@
 
 #include "legacy/context_rules.h"
 #include "util/text.h"
+#include "util/unicode.h"
 
 namespace zephol::mcp::briefing {
 
@@ -23,11 +22,7 @@ U32 decode(std::string_view s) { return to_code_points(s); }
 std::string encode(const U32& s) {
   std::string out;
   out.reserve(s.size());
-  for (char32_t c : s) {
-    utf8proc_uint8_t buf[4];
-    auto n = utf8proc_encode_char(static_cast<utf8proc_int32_t>(c), buf);
-    out.append(reinterpret_cast<const char*>(buf), static_cast<size_t>(n));
-  }
+  for (char32_t c : s) append_utf8(out, c);
   return out;
 }
 
@@ -214,9 +209,7 @@ std::string label_text(std::string_view label, int bound) {
 }
 
 namespace {
-int cells_of(char32_t c) {
-  return utf8proc_charwidth(static_cast<utf8proc_int32_t>(c)) == 2 ? 2 : 1;
-}
+int cells_of(char32_t c) { return display_cells(c); }
 }  // namespace
 
 int display_width(std::string_view text) {

@@ -1,11 +1,10 @@
 #include "patch/patch_md.h"
 
-#include <utf8proc.h>
-
 #include <cmath>
 #include <vector>
 
 #include "util/text.h"
+#include "util/unicode.h"
 #include "util/time.h"
 
 namespace zephol {
@@ -70,19 +69,15 @@ std::string title_of(std::string_view object_id) {
   std::string out;
   bool word_start = true;
   for (size_t i = 0; i < t.size();) {
-    int32_t cp;
-    auto n = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(t.data() + i),
-                              static_cast<utf8proc_ssize_t>(t.size() - i), &cp);
+    char32_t cp;
+    int n = decode_utf8_at(t, i, &cp);
     if (n <= 0) {
       out.push_back(t[i]);
       ++i;
       continue;
     }
     const bool space = cp == ' ' || cp == '\t';
-    int32_t mapped = space ? cp : (word_start ? utf8proc_toupper(cp) : utf8proc_tolower(cp));
-    utf8proc_uint8_t buf[4];
-    auto len = utf8proc_encode_char(mapped, buf);
-    out.append(reinterpret_cast<char*>(buf), static_cast<size_t>(len));
+    append_utf8(out, space ? cp : (word_start ? upper_code_point(cp) : lower_code_point(cp)));
     word_start = space;
     i += static_cast<size_t>(n);
   }

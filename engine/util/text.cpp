@@ -1,4 +1,5 @@
 #include "util/text.h"
+#include "util/unicode.h"
 
 #include <utf8proc.h>
 
@@ -253,5 +254,46 @@ bool is_word_code_point(char32_t cp) {
 }
 
 void append_utf8(std::string& out, char32_t cp) { append_cp(out, static_cast<int32_t>(cp)); }
+
+// ----- Code point properties (util/unicode.h) -------------------------------------------
+
+int decode_utf8_at(std::string_view s, size_t i, char32_t* cp) {
+  int32_t c = 0;
+  int n = decode(s, i, &c);
+  if (n > 0) *cp = static_cast<char32_t>(c);
+  return n;
+}
+
+bool is_space_separator(char32_t cp) {
+  auto cat = utf8proc_category(static_cast<utf8proc_int32_t>(cp));
+  return cat == UTF8PROC_CATEGORY_ZS || cat == UTF8PROC_CATEGORY_ZL || cat == UTF8PROC_CATEGORY_ZP;
+}
+
+bool is_letter_or_number(char32_t cp) {
+  switch (utf8proc_category(static_cast<utf8proc_int32_t>(cp))) {
+    case UTF8PROC_CATEGORY_LU: case UTF8PROC_CATEGORY_LL: case UTF8PROC_CATEGORY_LT:
+    case UTF8PROC_CATEGORY_LM: case UTF8PROC_CATEGORY_LO:
+    case UTF8PROC_CATEGORY_ND: case UTF8PROC_CATEGORY_NL: case UTF8PROC_CATEGORY_NO:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool is_decimal_digit(char32_t cp) {
+  return utf8proc_category(static_cast<utf8proc_int32_t>(cp)) == UTF8PROC_CATEGORY_ND;
+}
+
+char32_t upper_code_point(char32_t cp) {
+  return static_cast<char32_t>(utf8proc_toupper(static_cast<utf8proc_int32_t>(cp)));
+}
+
+char32_t lower_code_point(char32_t cp) {
+  return static_cast<char32_t>(utf8proc_tolower(static_cast<utf8proc_int32_t>(cp)));
+}
+
+int display_cells(char32_t cp) {
+  return utf8proc_charwidth(static_cast<utf8proc_int32_t>(cp)) == 2 ? 2 : 1;
+}
 
 }  // namespace zephol

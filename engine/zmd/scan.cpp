@@ -1,8 +1,7 @@
 #include "zmd/scan.h"
 
-#include <utf8proc.h>
-
 #include "util/text.h"
+#include "util/unicode.h"
 
 namespace zephol::zmdscan {
 
@@ -10,8 +9,7 @@ bool is_space_cp(char32_t cp) {
   if (cp < 0x80) return cp == ' ' || (cp >= 0x09 && cp <= 0x0D) || (cp >= 0x1C && cp <= 0x1F);
   if (cp == 0x85 || cp == 0xA0) return true;
   if (cp < 0x1680) return false;
-  auto cat = utf8proc_category(static_cast<utf8proc_int32_t>(cp));
-  return cat == UTF8PROC_CATEGORY_ZS || cat == UTF8PROC_CATEGORY_ZL || cat == UTF8PROC_CATEGORY_ZP;
+  return is_space_separator(cp);
 }
 
 bool is_word_cp(char32_t cp) {
@@ -20,19 +18,7 @@ bool is_word_cp(char32_t cp) {
            cp == '_';
   }
   if (cp >= 0xAC00 && cp <= 0xD7A3) return true;  // Hangul syllables, the common case
-  switch (utf8proc_category(static_cast<utf8proc_int32_t>(cp))) {
-    case UTF8PROC_CATEGORY_LU:
-    case UTF8PROC_CATEGORY_LL:
-    case UTF8PROC_CATEGORY_LT:
-    case UTF8PROC_CATEGORY_LM:
-    case UTF8PROC_CATEGORY_LO:
-    case UTF8PROC_CATEGORY_ND:
-    case UTF8PROC_CATEGORY_NL:
-    case UTF8PROC_CATEGORY_NO:
-      return true;
-    default:
-      return false;
-  }
+  return is_letter_or_number(cp);
 }
 
 bool is_digit_cp(char32_t cp, int* value) {
@@ -41,11 +27,10 @@ bool is_digit_cp(char32_t cp, int* value) {
     return true;
   }
   if (cp < 0x80) return false;
-  if (utf8proc_category(static_cast<utf8proc_int32_t>(cp)) != UTF8PROC_CATEGORY_ND) return false;
+  if (!is_decimal_digit(cp)) return false;
   // Decimal digits are encoded in contiguous runs of ten, zero first: find the run's start.
   char32_t start = cp;
-  while (start > 0 &&
-         utf8proc_category(static_cast<utf8proc_int32_t>(start - 1)) == UTF8PROC_CATEGORY_ND) {
+  while (start > 0 && is_decimal_digit(start - 1)) {
     --start;
   }
   *value = static_cast<int>((cp - start) % 10);
