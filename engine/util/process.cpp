@@ -66,38 +66,46 @@ struct Pipe {
 
 }  // namespace
 
-ProcessResult run_process(const std::vector<std::string>& argv, const ProcessOptions& options) {
-  ProcessResult result;
-  if (argv.empty()) return result;
+SpawnResult spawn_process(const std::vector<std::string>& argv, const SpawnOptions& options) {
+  SpawnResult result;
+  if (argv.empty()) {
+    result.error = EINVAL;
+    return result;
+  }
   auto program = find_program(argv[0]);
   if (!program) {
-    result.err = argv[0] + ": command not found";
+    result.error = ENOENT;
     return result;
   }
   Pipe in, out, err;
-  if (!in.open() || !out.open() || !err.open()) {
+  if (options.pipes && (!in.open() || !out.open() || !err.open())) {
+    result.error = errno;
     in.close_both(); out.close_both(); err.close_both();
-    result.err = std::string("pipe: ") + std::strerror(errno);
     return result;
   }
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, in.fd[0], 0);
-  posix_spawn_file_actions_adddup2(&actions, out.fd[1], 1);
-  posix_spawn_file_actions_adddup2(&actions, err.fd[1], 2);
+  if (options.pipes) {
+    posix_spawn_file_actions_adddup2(&actions, in.fd[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, out.fd[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, err.fd[1], 2);
+  }
   // dup2 onto itself clears close-on-exec in the child only.
   for (int fd : options.inherit_fds)
     if (fd > 2) posix_spawn_file_actions_adddup2(&actions, fd, fd);
   if (!options.cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, options.cwd.c_str());
   posix_spawnattr_t attr;
   posix_spawnattr_init(&attr);
-  // Own process group, so a time-out can stop the child and whatever it started.
-  posix_spawnattr_setpgroup(&attr, 0);
+  short flags = POSIX_SPAWN_SETSIGDEF;
+  if (options.own_process_group) {
+    posix_spawnattr_setpgroup(&attr, 0);
+    flags |= POSIX_SPAWN_SETPGROUP;
+  }
   sigset_t defaults;
   sigemptyset(&defaults);
   sigaddset(&defaults, SIGPIPE);
   posix_spawnattr_setsigdefault(&attr, &defaults);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF);
+  posix_spawnattr_setflags(&attr, flags);
 
   std::vector<char*> cargv;
   for (const auto& a : argv) cargv.push_back(const_cast<char*>(a.c_str()));
@@ -111,21 +119,43 @@ ProcessResult run_process(const std::vector<std::string>& argv, const ProcessOpt
   int rc = posix_spawn(&pid, program->c_str(), &actions, &attr, cargv.data(), cenv.data());
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attr);
-  ::close(in.fd[0]); in.fd[0] = -1;
-  ::close(out.fd[1]); out.fd[1] = -1;
-  ::close(err.fd[1]); err.fd[1] = -1;
+  // The child's ends stay with the child only.
+  for (int* fd : {&in.fd[0], &out.fd[1], &err.fd[1]})
+    if (*fd >= 0) { ::close(*fd); *fd = -1; }
   if (rc != 0) {
     in.close_both(); out.close_both(); err.close_both();
-    result.err = argv[0] + ": " + std::strerror(rc);
+    result.error = rc;
     return result;
   }
+  result.process = {pid, in.fd[1], out.fd[0], err.fd[0]};
+  return result;
+}
+
+ProcessResult run_process(const std::vector<std::string>& argv, const ProcessOptions& options) {
+  ProcessResult result;
+  if (argv.empty()) return result;
+  SpawnOptions spawn;
+  spawn.own_process_group = true;  // a time-out stops the child and whatever it started
+  spawn.cwd = options.cwd;
+  spawn.env = options.env;
+  spawn.inherit_fds = options.inherit_fds;
+  SpawnResult started = spawn_process(argv, spawn);
+  if (started.error == ENOENT && !find_program(argv[0])) {
+    result.err = argv[0] + ": command not found";
+    return result;
+  }
+  if (started.error != 0) {
+    result.err = argv[0] + ": " + std::strerror(started.error);
+    return result;
+  }
+  const pid_t pid = started.process.pid;
   result.started = true;
 
-  int in_fd = in.fd[1];
+  int in_fd = started.process.stdin_fd;
   size_t in_off = 0;
   if (options.stdin_data.empty()) { ::close(in_fd); in_fd = -1; }
   else ::fcntl(in_fd, F_SETFL, O_NONBLOCK);
-  int out_fd = out.fd[0], err_fd = err.fd[0];
+  int out_fd = started.process.stdout_fd, err_fd = started.process.stderr_fd;
   auto deadline = std::chrono::steady_clock::now() + options.timeout;
   char buf[65536];
   while (out_fd >= 0 || err_fd >= 0) {

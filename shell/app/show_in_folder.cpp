@@ -2,7 +2,6 @@
 
 #include <gio/gio.h>
 #include <poll.h>
-#include <spawn.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,7 +15,6 @@
 #include "app/commands.h"
 #include "util/process.h"
 
-extern char** environ;
 
 namespace zephol::shell {
 namespace {
@@ -58,11 +56,12 @@ bool ask_file_manager(const char* method, const fs::path& target) {
 void open_with_xdg_open(const fs::path& folder, std::chrono::milliseconds grace) {
   auto opener = find_program("xdg-open");
   if (!opener) throw CommandError("No file manager could be started: xdg-open is not installed");
-  std::vector<char*> argv = {const_cast<char*>(opener->c_str()), const_cast<char*>(folder.c_str()),
-                             nullptr};
-  pid_t pid = -1;
-  if (int rc = posix_spawn(&pid, opener->c_str(), nullptr, nullptr, argv.data(), environ); rc != 0)
-    throw CommandError(std::string("No file manager could be started: ") + std::strerror(rc));
+  SpawnOptions inherit;
+  inherit.pipes = false;
+  SpawnResult started = spawn_process({*opener, folder.string()}, inherit);
+  if (started.error != 0)
+    throw CommandError(std::string("No file manager could be started: ") + std::strerror(started.error));
+  const pid_t pid = started.process.pid;
   // A process descriptor lets us wait for the end with a time limit, without polling.
   int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
   bool ended = false;  // unknown counts as started: never block on a lingering opener

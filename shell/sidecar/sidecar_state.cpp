@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,9 +20,9 @@
 #include "sidecar/line_queue.h"
 #include "util/error.h"
 #include "util/log.h"
+#include "util/process.h"
 #include "util/text.h"
 
-extern char** environ;
 
 #ifndef ZEPHOL_DEFAULT_SIDECAR_PATH
 #define ZEPHOL_DEFAULT_SIDECAR_PATH "engine/zephol-sidecar"
@@ -196,18 +195,6 @@ void writer_loop(std::shared_ptr<SidecarState::Shared> shared,
 void reader_loop(std::shared_ptr<SidecarState::Shared> shared,
                  std::shared_ptr<SidecarState::Process> proc);
 
-struct Pipe {
-  int fd[2] = {-1, -1};
-  bool open() { return ::pipe2(fd, O_CLOEXEC) == 0; }
-  void close_both() {
-    for (int& f : fd)
-      if (f >= 0) {
-        ::close(f);
-        f = -1;
-      }
-  }
-};
-
 }  // namespace
 
 void SidecarState::ensure_spawned() {
@@ -216,55 +203,17 @@ void SidecarState::ensure_spawned() {
 
   EngineLaunch launch = locate_engine(shared_->app, shared_->log);
 
-  Pipe in, out, err;
-  if (!in.open() || !out.open() || !err.open()) {
-    int e = errno;
-    in.close_both();
-    out.close_both();
-    err.close_both();
-    throw Error(std::string("Failed to spawn sidecar: ") + std::strerror(e));
-  }
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, in.fd[0], 0);
-  posix_spawn_file_actions_adddup2(&actions, out.fd[1], 1);
-  posix_spawn_file_actions_adddup2(&actions, err.fd[1], 2);
-  posix_spawnattr_t attr;
-  posix_spawnattr_init(&attr);
-  sigset_t defaults;
-  sigemptyset(&defaults);
-  sigaddset(&defaults, SIGPIPE);
-  posix_spawnattr_setsigdefault(&attr, &defaults);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
-
-  std::vector<std::string> argv_strings = {launch.program};
-  argv_strings.insert(argv_strings.end(), launch.args.begin(), launch.args.end());
-  std::vector<char*> argv;
-  for (auto& a : argv_strings) argv.push_back(a.data());
-  argv.push_back(nullptr);
-
-  pid_t pid = -1;
-  const bool has_slash = launch.program.find('/') != std::string::npos;
-  int rc = has_slash
-               ? posix_spawn(&pid, launch.program.c_str(), &actions, &attr, argv.data(), environ)
-               : posix_spawnp(&pid, launch.program.c_str(), &actions, &attr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attr);
-  ::close(in.fd[0]);
-  ::close(out.fd[1]);
-  ::close(err.fd[1]);
-  if (rc != 0) {
-    ::close(in.fd[1]);
-    ::close(out.fd[0]);
-    ::close(err.fd[0]);
-    throw Error("Failed to spawn sidecar: " + launch.program + ": " + std::strerror(rc));
-  }
+  std::vector<std::string> argv = {launch.program};
+  argv.insert(argv.end(), launch.args.begin(), launch.args.end());
+  SpawnResult started = spawn_process(argv);
+  if (started.error != 0)
+    throw Error("Failed to spawn sidecar: " + launch.program + ": " + std::strerror(started.error));
 
   auto proc = std::make_shared<Process>();
-  proc->pid = pid;
-  proc->stdin_fd = in.fd[1];
-  proc->stdout_fd = out.fd[0];
-  proc->stderr_fd = err.fd[0];
+  proc->pid = started.process.pid;
+  proc->stdin_fd = started.process.stdin_fd;
+  proc->stdout_fd = started.process.stdout_fd;
+  proc->stderr_fd = started.process.stderr_fd;
 
   shared_->thread_started();
   std::thread(writer_loop, shared_, proc).detach();
