@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "util/config_file.h"
 #include "util/error.h"
 #include "util/fs.h"
 #include "util/process.h"
@@ -20,7 +21,6 @@ namespace {
 namespace fs = std::filesystem;
 
 const char* const kServerName = "zephol";
-const char* const kBackupSuffix = ".zephol-backup";
 
 std::optional<fs::path> home_dir() {
   if (const char* home = std::getenv("HOME"); home && *home) return fs::path(home);
@@ -41,32 +41,19 @@ std::optional<fs::path> running_executable() {
 // ---- Reading and writing configuration documents -------------------------------------
 
 struct Loaded {
-  bool exists = false;
   bool readable = true;
-  std::string text;
   std::optional<ojson> doc;  // set when the file is missing, empty, or plain JSON
 };
 
 Loaded load_strict(const fs::path& path) {
+  using State = config_file::ConfigText::State;
+  config_file::ConfigText config = config_file::read_config(path);
   Loaded loaded;
-  std::error_code ec;
-  loaded.exists = fs::exists(path, ec);
-  if (!loaded.exists) {
+  loaded.readable = config.state != State::kUnreadable;
+  if (config.state == State::kMissing || config.state == State::kEmpty)
     loaded.doc = ojson::object();
-    return loaded;
-  }
-  auto text = read_file(path);
-  if (!text) {  // content we cannot see is content we must not replace
-    loaded.readable = false;
-    return loaded;
-  }
-  loaded.text = *text;
-  if (trim(loaded.text).empty()) {
-    loaded.doc = ojson::object();
-    return loaded;
-  }
-  ojson parsed = ojson::parse(loaded.text, nullptr, /*allow_exceptions=*/false);
-  if (!parsed.is_discarded()) loaded.doc = std::move(parsed);
+  else if (config.state == State::kJson)
+    loaded.doc = ojson::parse(config.text);
   return loaded;
 }
 
@@ -78,25 +65,6 @@ std::optional<ojson> load_lenient(const fs::path& path) {
                               /*ignore_comments=*/true);
   if (parsed.is_discarded()) return std::nullopt;
   return parsed;
-}
-
-// Replaces the file's content: a backup copy of the old content first, the old mode kept,
-// symbolic links followed so a linked dotfile stays a link.
-void rewrite(const fs::path& path, const Loaded& old, const std::string& text) {
-  fs::path target = path;
-  std::error_code ec;
-  if (fs::is_symlink(fs::symlink_status(path, ec))) {
-    fs::path resolved = fs::weakly_canonical(path, ec);
-    if (!ec) target = resolved;
-  }
-  if (old.exists) {
-    struct stat st;
-    unsigned mode = ::stat(target.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0600;
-    fs::path backup = target;
-    backup += kBackupSuffix;
-    write_file_atomic(backup, old.text, mode);
-  }
-  write_file_atomic(target, text, 0644, /*keep_mode=*/true);
 }
 
 std::string dump_indented(const ojson& doc, int indent) {
@@ -139,7 +107,7 @@ std::string inject_file_tool(const std::string& tool, const ServerCommand& cmd) 
                           where, entry);
   if (!doc.contains("mcpServers")) doc["mcpServers"] = ojson::object();
   doc["mcpServers"][kServerName] = entry;
-  rewrite(*path, loaded, dump_indented(doc, 2));
+  config_file::rewrite_config(*path, dump_indented(doc, 2));
   return "[OK] " + tool + " configured!\n  Config file: " + path->string() +
          "\n  Command: " + cmd.joined() + "\n\n  Restart " + tool + " to connect ZEPHOL.";
 }
@@ -167,7 +135,7 @@ std::string inject_vscode(const ServerCommand& cmd) {
                           where, entry);
   if (!mcp.contains("servers")) mcp["servers"] = ojson::object();
   mcp["servers"][kServerName] = entry;
-  rewrite(*path, loaded, dump_indented(doc, 4));
+  config_file::rewrite_config(*path, dump_indented(doc, 4));
   return "[OK] VS Code configured!\n  Config file: " + path->string() + "\n  Command: " +
          cmd.joined() +
          "\n\n  Restart VS Code to use ZEPHOL via GitHub Copilot.\n"

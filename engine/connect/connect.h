@@ -6,9 +6,9 @@
 //
 // A configuration file is never damaged: a file that is not plain JSON (VS Code settings
 // often hold comments), or whose root or server map is not an object, is left exactly as
-// it is and the caller gets the entry to add by hand. Every rewrite first copies the old
-// file to "<file>.zephol-backup", keeps the file's permission bits, writes through a
-// symbolic link to its target, and replaces the file atomically.
+// it is and the caller gets the entry to add by hand. Files are read and rewritten by the
+// connectors' shared helper (util/config_file.h): backup "<file>.zephol-backup", kept
+// permission bits, symbolic links followed, atomic replacement.
 //
 // Stateless: every call reads the files and the search path afresh. Thread-safe.
 #pragma once
@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "util/config_file.h"
 #include "util/json.h"
 
 namespace zephol::connect {
@@ -42,7 +43,7 @@ ServerCommand server_command();
 
 struct ConnectOptions {
   std::optional<ServerCommand> command;  // default: server_command()
-  std::chrono::milliseconds cli_timeout{60000};  // each run of `claude` / `gemini`
+  std::chrono::milliseconds cli_timeout{config_file::kCliTimeout};  // each run of `claude` / `gemini`
 };
 
 // The operating system's name as the messages show it ("Linux", "Darwin", ...).

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "util/config_file.h"
 #include "util/error.h"
 #include "util/fs.h"
 #include "util/process.h"
@@ -16,7 +17,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kServerName = "zephol";
-constexpr auto kCliTimeout = std::chrono::seconds(120);
+constexpr auto kCliTimeout = config_file::kCliTimeout;
 
 ojson result(const std::string& tool, bool success, const std::string& message,
              const std::optional<fs::path>& config_path = std::nullopt) {
@@ -51,43 +52,36 @@ struct Loaded {
 };
 
 Loaded load_document(const fs::path& file) {
+  using State = config_file::ConfigText::State;
+  config_file::ConfigText config = config_file::read_config(file);
   Loaded loaded;
-  std::error_code ec;
-  if (!fs::exists(file, ec)) return loaded;
-  auto text = read_file(file);
-  if (!text) {
-    loaded.state = Loaded::State::kUnusable;
-    loaded.problem = "cannot be read";
-    return loaded;
-  }
-  loaded.state = Loaded::State::kOk;
-  if (trim(*text).empty()) return loaded;  // an empty file holds nothing to keep
-  loaded.doc = json::parse(*text, nullptr, /*allow_exceptions=*/false);
-  if (loaded.doc.is_discarded()) {
-    loaded.state = Loaded::State::kUnusable;
-    loaded.problem = "is not plain JSON (comments or a syntax error?)";
-    loaded.doc = json::object();
+  switch (config.state) {
+    case State::kMissing:
+      break;
+    case State::kUnreadable:
+      loaded.state = Loaded::State::kUnusable;
+      loaded.problem = "cannot be read";
+      break;
+    case State::kNotJson:
+      loaded.state = Loaded::State::kUnusable;
+      loaded.problem = "is not plain JSON (comments or a syntax error?)";
+      break;
+    case State::kEmpty:  // an empty file holds nothing to keep
+      loaded.state = Loaded::State::kOk;
+      break;
+    case State::kJson:
+      loaded.state = Loaded::State::kOk;
+      loaded.doc = json::parse(config.text);
+      break;
   }
   return loaded;
 }
 
-// Writes the whole document (sorted keys, two-space indentation, no final line feed).
-// A symbolic link is written through to its target; the previous content is kept as
-// "<file>.zephol.bak". Returns the error text on failure.
+// Writes the whole document (sorted keys, two-space indentation, no final line feed)
+// through the connectors' shared helper. Returns the error text on failure.
 std::optional<std::string> write_document(const fs::path& file, const json& doc) {
   try {
-    fs::path target = file;
-    std::error_code ec;
-    if (fs::is_symlink(file, ec)) target = fs::weakly_canonical(file);
-    if (fs::exists(target, ec)) {
-      if (auto old = read_file(target)) {
-        fs::path backup = target;
-        backup += ".zephol.bak";
-        write_file_atomic(backup, *old, 0600);
-      }
-    }
-    write_file_atomic(target, doc.dump(2, ' ', false, json::error_handler_t::replace), 0644,
-                      /*keep_mode=*/true);
+    config_file::rewrite_config(file, doc.dump(2, ' ', false, json::error_handler_t::replace));
     return std::nullopt;
   } catch (const std::exception& e) {
     return std::string(e.what());

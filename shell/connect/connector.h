@@ -9,8 +9,8 @@
 //
 // A configuration file is never lost: one that cannot be read or is not plain JSON is
 // left untouched and the failure says so; before a file is rewritten its previous
-// content is kept in "<file>.zephol.bak"; writes are atomic, keep the file's mode and
-// go through a symbolic link to its target.
+// content is kept in "<file>.zephol-backup"; writes are atomic, keep the file's mode and
+// go through a symbolic link to its target (util/config_file.h, shared with the engine).
 #pragma once
 
 #include <filesystem>

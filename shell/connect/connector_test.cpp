@@ -113,7 +113,7 @@ TEST_F(ConnectorTest, ConnectingCursorCreatesTheFileAndKeepsOtherServers) {
   ::stat(file.c_str(), &st);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
   // The previous content is kept beside it.
-  EXPECT_NE(read_file(fs::path(file.string() + ".zephol.bak")).value().find("\"old\""),
+  EXPECT_NE(read_file(fs::path(file.string() + ".zephol-backup")).value().find("\"old\""),
             std::string::npos);
   EXPECT_EQ(connector().check_connection("cursor").dump(),
             ojson({{"tool_name", "cursor"}, {"connected", true}, {"config_path", file.string()},
@@ -136,7 +136,7 @@ TEST_F(ConnectorTest, AFileItCannotUseIsNeverOverwritten) {
     EXPECT_EQ(r["success"], false);
     EXPECT_NE(r["message"].get<std::string>().find("unchanged"), std::string::npos);
     EXPECT_EQ(read_file(file).value(), content);
-    EXPECT_FALSE(fs::exists(file.string() + ".zephol.bak"));
+    EXPECT_FALSE(fs::exists(file.string() + ".zephol-backup"));
   }
   write_file_atomic(file, contents[0]);
   EXPECT_EQ(connector().check_connection("claude-desktop")["connected"], false);
