@@ -9,6 +9,7 @@
 // then the fusion-weight grid on the tuning half, and the speed of a 10,000-entity space.
 //
 // Usage: recall_bench [--skip-speed] [--misses]   (--misses lists the questions "after" misses)
+//        recall_bench --dump <dir>   writes the corpora for bridge_check.py
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -239,11 +240,35 @@ void print_speed(const fs::path& dir) {
 
 }  // namespace
 
+// Writes each corpus as one ZMD text and its questions as JSON lines, for bridge_check.py.
+void dump(const std::vector<Corpus>& corpora, const fs::path& out) {
+  fs::create_directories(out);
+  for (const Corpus& c : corpora) {
+    std::FILE* zmd = std::fopen((out / (c.language + ".zmd")).c_str(), "w");
+    const std::string text = zmd_texts(c)[0];
+    std::fwrite(text.data(), 1, text.size(), zmd);
+    std::fclose(zmd);
+    std::FILE* qs = std::fopen((out / (c.language + "-questions.jsonl")).c_str(), "w");
+    for (const Question& q : c.questions) {
+      zephol::ojson line = {{"query", q.text}, {"tuning", q.tuning}};
+      line["answers"] = zephol::ojson::array();
+      for (const std::string& name : q.answers) line["answers"].push_back(zephol::entity_id(name));
+      const std::string row = line.dump(-1, ' ', false) + "\n";
+      std::fwrite(row.data(), 1, row.size(), qs);
+    }
+    std::fclose(qs);
+  }
+}
+
 int main(int argc, char** argv) {
   bool speed = true;
   for (int i = 1; i < argc; ++i) {
     if (std::string(argv[i]) == "--skip-speed") speed = false;
     if (std::string(argv[i]) == "--misses") g_show_misses = true;
+    if (std::string(argv[i]) == "--dump" && i + 1 < argc) {
+      dump({english_corpus(24, 21), korean_corpus(24, 21)}, argv[++i]);
+      return 0;
+    }
   }
   const fs::path dir = fs::temp_directory_path() / ("zephol-recall-bench-" + std::to_string(::getpid()));
   fs::create_directories(dir);

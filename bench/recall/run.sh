@@ -2,6 +2,8 @@
 # Recall of entry search on the benchmark's English and Korean memories (tuning and
 # checking halves), the fusion-weight grid, and the speed of a 10,000-entity space.
 # Usage: bench/recall/run.sh <build dir> [--skip-speed]
+# To check the before/after rows through real engine binaries (graph.find over the bridge):
+#   recall_bench --dump DIR; bench/recall/bridge_check.py <zephol-sidecar> DIR
 set -euo pipefail
 BUILD_DIR="${1:-build/release}"
 shift || true
