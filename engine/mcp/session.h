@@ -1,6 +1,9 @@
 // The state and shared helpers of one MCP session: the checked-out space (never written
 // to disk), the method registry the server calls in-process, and the conventions of tool
 // answers (error texts, name normalisation, integer arguments).
+//
+// A Session is not thread-safe: the server owns one and runs tool calls one at a time on
+// its single worker thread (protocol.h), so the checked-out space needs no lock.
 #pragma once
 
 #include <exception>

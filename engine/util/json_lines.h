@@ -1,11 +1,13 @@
 // Writes JSON messages as whole lines (compact, UTF-8, one line feed, flushed at once) to
 // one stream shared by several threads: the wire of the bridge and of the MCP server.
+// Thread-safe: every write holds the writer's lock; the stream belongs to the caller and
+// must outlive the writer.
 #pragma once
 
-#include <mutex>
 #include <ostream>
 
 #include "util/json.h"
+#include "util/mutex.h"
 
 namespace zephol {
 
@@ -17,14 +19,14 @@ class JsonLineWriter {
 
   void write(const ojson& message) {
     std::string line = dump_compact(message) + "\n";
-    std::lock_guard<std::mutex> lock(mu_);
+    MutexLock lock(mu_);
     out_.write(line.data(), static_cast<std::streamsize>(line.size()));
     out_.flush();
   }
 
  private:
-  std::ostream& out_;
-  std::mutex mu_;  // keeps each line whole
+  Mutex mu_;  // keeps each line whole
+  std::ostream& out_;  // written only with mu_ held
 };
 
 }  // namespace zephol
