@@ -24,7 +24,7 @@ struct ImportEntity {
   std::string name;  // cleaned; the parser reads exactly this name back
   std::string type;  // lower-case; empty when the source gives none
   std::vector<std::pair<std::string, std::string>> fields;  // in source order
-  std::vector<std::string> observations;  // memory file: one field each (see import_writer.h)
+  std::vector<std::string> observations;  // memory file: its note (see import_writer.h)
   std::vector<ImportEdge> edges;          // outgoing, without duplicates
   std::string body;                       // note body, kept as prose
   std::string document;  // note: its path inside the folder; memory file: empty

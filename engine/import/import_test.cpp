@@ -169,8 +169,7 @@ TEST_F(ImportIntoSpace, MemoryFileBecomesEntitiesFieldsAndEdgesInOneCommit) {
   const ZMDEntity* ann = entity(g, "ann_lee");
   ASSERT_TRUE(ann);
   EXPECT_EQ(ann->type, "person");
-  EXPECT_EQ(ann->fields.at("observation_1"), "Likes tea");
-  EXPECT_EQ(ann->fields.at("observation_3"), "Speaks Korean");
+  EXPECT_EQ(ann->fields.at("note"), "Likes tea; Lives in Seoul; Speaks Korean");
   EXPECT_TRUE(has_edge(g, "ann_lee", "atlas", "works on"));
   EXPECT_TRUE(has_edge(g, "atlas", "nowhere_corp", "owned_by"));
   ASSERT_TRUE(entity(g, "q_[3]_>_plan"));
@@ -198,7 +197,8 @@ TEST_F(ImportIntoSpace, MemoryFileBecomesEntitiesFieldsAndEdgesInOneCommit) {
   EXPECT_EQ(third["updated_entities"], 1u);
   EXPECT_EQ(third["new_relations"], 1u);
   EXPECT_EQ(repo.log(1)[0].body,
-            "[[Ann Lee]]\n>>observation_4: Runs marathons\n[[Ann Lee]] →(uses) [[Q [3] > plan]]");
+            "[[Ann Lee]]\n>>note: Likes tea; Lives in Seoul; Speaks Korean; Runs marathons\n"
+            "[[Ann Lee]] →(uses) [[Q [3] > plan]]");
 }
 
 TEST_F(ImportIntoSpace, DryRunAndBadInputWriteNothing) {

@@ -37,7 +37,6 @@ struct Counts {
 struct KnownEntity {
   std::string type;
   std::unordered_map<std::string, std::string> fields;
-  std::unordered_set<std::string> values;
 };
 
 struct KnownGraph {
@@ -72,14 +71,27 @@ KnownGraph known_graph(const MemoryRepository& repo) {
   for (const auto& [key, e] : merged.entities) {
     KnownEntity& k = known.entities[e.id()];
     k.type = e.type;
-    for (const auto& [name, value] : e.fields) {
-      k.fields[name] = value;
-      k.values.insert(value);
-    }
+    for (const auto& [name, value] : e.fields) k.fields[name] = value;
   }
   for (const ZMDEdge& edge : merged.edges)
     known.edges.insert(edge_key(edge.source, edge.target, edge.label));
   return known;
+}
+
+// ---- observations ------------------------------------------------------------------------
+
+constexpr const char* kNoteField = "note";
+constexpr const char* kNoteSeparator = "; ";
+
+// True when the note already lists the observation as one of its items.
+bool note_holds(const std::string& note, const std::string& observation) {
+  if (note == observation) return true;
+  const std::string sep = kNoteSeparator;
+  auto ends_with = [&](const std::string& tail) {
+    return note.size() >= tail.size() && note.compare(note.size() - tail.size(), tail.size(), tail) == 0;
+  };
+  return note.rfind(observation + sep, 0) == 0 || ends_with(sep + observation) ||
+         note.find(sep + observation + sep) != std::string::npos;
 }
 
 // ---- composing ---------------------------------------------------------------------------
@@ -158,15 +170,13 @@ std::vector<PlannedDocument> plan_memory_file(const MemoryRepository& repo,
     const KnownEntity* old = it == known.entities.end() ? nullptr : &it->second;
     std::string type = (!e.type.empty() && (!old || old->type != e.type)) ? e.type : "";
     ojson fields = ojson::object();
-    size_t next = 1;
-    for (const std::string& observation : e.observations) {
-      if (old && old->values.count(observation)) continue;
-      std::string key;
-      do {
-        key = "observation_" + std::to_string(next++);
-      } while (old && old->fields.count(key));
-      fields[key] = observation;
-    }
+    const std::string old_note = old && old->fields.count(kNoteField) ? old->fields.at(kNoteField) : "";
+    std::vector<std::string> fresh;
+    for (const std::string& observation : e.observations)
+      if (!note_holds(old_note, observation)) fresh.push_back(observation);
+    if (!fresh.empty())
+      fields[kNoteField] = (trim(old_note).empty() ? "" : old_note + kNoteSeparator) +
+                           join(fresh, kNoteSeparator);
     std::vector<ImportEdge> edges;
     for (const ImportEdge& edge : e.edges)
       if (!known.edges.count(edge_key(e.name, edge.target, edge.label))) edges.push_back(edge);

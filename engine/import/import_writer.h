@@ -7,9 +7,12 @@
 // so anything the user writes wins over an imported value):
 //   memory file:   imported/<source>/part-NNNN.md, one new document per commit, holding
 //                  only what the space does not know yet (entities, types, observations,
-//                  relations compared with the space's merged graph). Observations become
-//                  fields observation_1, observation_2, ...: one fact per field is what the
-//                  entity page, find and recall_facts show; prose would be invisible to them.
+//                  relations compared with the space's merged graph). An entity's
+//                  observations become its "note" field, joined by "; ": a field is what
+//                  the entity page, find's full-text index and the AI tools' recall show
+//                  (prose belongs to a document, not to an entity, and is shown nowhere),
+//                  and "note" is the free-text field every reader shows. A later run that
+//                  brings new observations writes the note again with them appended.
 //   markdown:      imported/<source>/<the note's path>.md, one document per note, rewritten
 //                  only when the note changed.
 // So a second run of the same source writes and commits nothing.
