@@ -7,6 +7,7 @@
 #include "identity/owner_identity.h"
 #include "mcp/commit_draft.h"
 #include "util/text.h"
+#include "writing/proposal_queue.h"
 
 namespace zephol::mcp {
 
@@ -21,18 +22,24 @@ bool is_attaching_role(const std::string& role) {
 }
 
 // Files a gated capture to the proposal queue; the proposal id, or "" when filing failed.
-std::string file_proposal(Session& session, const std::string& space_id, const std::string& type,
+std::string file_proposal(Session&, const std::string& space_id, const std::string& type,
                           const std::string& title, const std::string& body,
                           const std::string& context, const ojson& parents,
                           const std::string& reason, const std::string& hint,
                           const std::vector<std::string>& candidates) {
   try {
-    ojson params{{"space_id", space_id}, {"type", type},       {"title", title},
-                 {"body", body},         {"source", "mcp"},     {"context", context},
-                 {"parents", parents},   {"reason_gated", reason}, {"repair_hint", hint},
-                 {"candidates", candidates}};
-    ojson r = session.methods().dispatch("crystallization.propose", params);
-    return r.value("id", std::string());
+    ProposalDraft draft;
+    draft.space_id = space_id;
+    draft.type = type;
+    draft.title = title;
+    draft.body = body;
+    draft.source = "mcp";
+    draft.context = context;
+    draft.parents = parents;
+    draft.reason_gated = reason;
+    draft.repair_hint = hint;
+    draft.candidates = candidates;
+    return queue_proposal(draft).value("id", std::string());
   } catch (const std::exception&) {
     return "";
   }

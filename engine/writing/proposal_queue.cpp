@@ -183,26 +183,40 @@ ojson propose(const ojson& params) {
   params_object(params);
   expect_array_of_objects("parents", value_or_null(params, "parents"), {"role", "target"});
   expect_array("candidates", value_or_null(params, "candidates"));
-  std::string space_id = trim(param_text(params, "space_id"));
+  ProposalDraft draft;
+  draft.space_id = param_text(params, "space_id");
+  draft.type = param_text(params, "type");
+  draft.title = param_text(params, "title");
+  draft.body = param_text(params, "body");
+  draft.source = param_text(params, "source");
+  draft.context = param_text(params, "context");
+  draft.reason_gated = param_text(params, "reason_gated");
+  draft.repair_hint = param_text(params, "repair_hint");
+  if (const ojson* p = param_value(params, "parents"); p && p->is_array()) draft.parents = *p;
+  if (const ojson* c = param_value(params, "candidates"); c && c->is_array())
+    for (const auto& item : *c) draft.candidates.push_back(text_of(item));
+  return queue_proposal(draft);
+}
+
+ojson queue_proposal(const ProposalDraft& draft) {
+  std::string space_id = trim(draft.space_id);
   if (space_id.empty()) throw Error("space_id is required");
-  std::string type = trim(param_text(params, "type"));
+  std::string type = trim(draft.type);
   if (type.empty()) throw Error("type is required");
-  std::string title = trim(param_text(params, "title"));
+  std::string title = trim(draft.title);
   if (title.empty()) throw Error("title is required");
   require_plain_name("type", type);
   require_plain_name("title", title);
 
-  ojson parents = clean_parents(param_value(params, "parents"));
-  std::string body = param_text(params, "body");
-  std::string context = param_text(params, "context");
-  std::string reason = param_text(params, "reason_gated");
-  std::string hint = param_text(params, "repair_hint");
+  ojson parents = clean_parents(&draft.parents);
+  const std::string& body = draft.body;
+  const std::string& context = draft.context;
+  const std::string& reason = draft.reason_gated;
+  const std::string& hint = draft.repair_hint;
   ojson candidates = ojson::array();
-  if (const ojson* c = param_value(params, "candidates"); c && c->is_array()) {
-    for (const auto& item : *c) {
-      std::string t = trim(text_of(item));
-      if (!t.empty()) candidates.push_back(t);
-    }
+  for (const auto& item : draft.candidates) {
+    std::string t = trim(item);
+    if (!t.empty()) candidates.push_back(t);
   }
 
   Queue queue(space_id);
@@ -239,8 +253,7 @@ ojson propose(const ojson& params) {
   record["type"] = type;
   record["title"] = title;
   record["body"] = body;
-  std::string source = param_text(params, "source");
-  record["source"] = source.empty() ? "manual" : source;
+  record["source"] = draft.source.empty() ? "manual" : draft.source;
   record["context"] = context;
   record["parents"] = parents;
   record["reason_gated"] = reason;
