@@ -23,11 +23,18 @@ export class InboxPage {
     await this.detail().getByLabel(label).check();
   }
 
-  /** Picks the first parent offered; returns its label. */
+  /**
+   * Picks the first parent offered; returns its label. "Keep standalone" is there at once,
+   * the engine's suggestions arrive after the detail opens: wait for one of them.
+   */
   async firstParent(): Promise<string> {
-    const radio = this.detail().getByRole("radio").first();
-    await radio.check();
-    return (await radio.locator("xpath=..").innerText()).trim();
+    const option = this.detail()
+      .locator("label.zp-radio")
+      .filter({ hasNotText: /^Keep standalone/ })
+      .first();
+    await option.waitFor({ timeout: 20_000 });
+    await option.getByRole("radio").check();
+    return (await option.innerText()).trim();
   }
 
   async role(role: string): Promise<void> {
