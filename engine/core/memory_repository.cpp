@@ -326,17 +326,13 @@ void MemoryRepository::write_all(
       }
       off += static_cast<size_t>(w);
     }
+    ::fsync(fd);
     ::close(fd);
     if (::rename(tmp.c_str(), full.c_str()) != 0) {
       int err = errno;
       ::unlink(tmp.c_str());
       throw Error("Cannot write " + full.string() + ": " + std::strerror(err));
     }
-  }
-  int dir_fd = ::open(dir_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir_fd >= 0) {
-    ::syncfs(dir_fd);
-    ::close(dir_fd);
   }
 }
 

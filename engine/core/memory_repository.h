@@ -66,11 +66,11 @@ class MemoryRepository {
   // Refuses paths that leave the space or pass through a symbolic link. Takes the space's
   // write lock (re-entrantly) for the write.
   void write(const std::string& rel_path, const std::string& text) const;
+  // Writes many files as write() does (temporary file, flush, rename), checking the paths
+  // and taking the write lock once for all of them.
+  void write_all(const std::vector<std::pair<std::string, std::string>>& files) const;
   // The file's text; nullopt when it does not exist. Fails when it exists but cannot be
   // read, so that a writer never mistakes it for an empty document.
-  // Writes many files like write() does, each to a temporary file renamed into place,
-  // then flushes the file system once: a thousand documents cost one flush, not a thousand.
-  void write_all(const std::vector<std::pair<std::string, std::string>>& files) const;
   std::optional<std::string> read(const std::string& rel_path) const;
   std::optional<ojson> read_json(const std::string& rel_path) const;
   void write_json(const std::string& rel_path, const ojson& value) const;

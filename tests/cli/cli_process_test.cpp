@@ -93,6 +93,12 @@ TEST_F(EngineCommandLine, InitMakesTheAdviceWorkAndImportReportsProgressAndSumma
       << again.out;
   EXPECT_NE(again.out.find("commits:    0 commit(s)"), std::string::npos) << again.out;
 
+  // The desktop's way in: the bridge method, here as a dry run of the same file.
+  ProcessResult bridged = run({}, "{\"id\":1,\"method\":\"import.run\",\"params\":{\"path\":\"" +
+                                      file.string() + "\",\"dry_run\":true}}\n");
+  EXPECT_NE(bridged.out.find("\"unchanged_entities\":1"), std::string::npos) << bridged.out;
+  EXPECT_NE(bridged.out.find("\"dry_run\":true"), std::string::npos) << bridged.out;
+
   ProcessResult missing = run({"import", (home_.path() / "none.jsonl").string()});
   EXPECT_EQ(missing.exit_code, 1);
   EXPECT_NE(missing.err.find("No such file or folder"), std::string::npos) << missing.err;
