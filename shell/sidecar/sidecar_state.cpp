@@ -128,6 +128,8 @@ std::chrono::milliseconds default_time_limit(std::string_view method) {
   if (method == "remote.sync" || method == "space.git_sync" || method == "space.attach_remote")
     return seconds(270);
   if (method == "space.remote_status" || method == "brief.generate") return seconds(60);
+  // An import writes one commit per thousand entities; a large folder of notes takes minutes.
+  if (method == "import.run") return seconds(600);
   return seconds(15);
 }
 

@@ -361,6 +361,7 @@ TEST(SidecarTimeLimits, RemoteAndBriefMethodsOutlastTheEnginesOwnLimits) {
     EXPECT_GT(default_time_limit(m), seconds(240)) << m;
   EXPECT_GT(default_time_limit("brief.generate"), seconds(30));
   EXPECT_GT(default_time_limit("space.remote_status"), seconds(30));
+  EXPECT_GT(default_time_limit("import.run"), seconds(300));
 }
 
 }  // namespace
