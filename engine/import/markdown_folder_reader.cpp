@@ -157,13 +157,7 @@ class NoteReader {
     e.fields.emplace_back(key, value);
   }
 
-  std::string cleaned(const std::string& raw) {
-    std::string name = clean_entity_name(raw);
-    std::string plain = trim(raw);
-    if (name != plain && reported_.insert(plain).second)
-      model_.cleaned_names.push_back({plain, name});
-    return name;
-  }
+  std::string cleaned(const std::string& raw) { return clean_names_(raw); }
 
   // The note a link points at: by file name, title or path; otherwise the link's own text.
   std::string resolve(const std::string& target, bool* missing) {
@@ -247,7 +241,7 @@ class NoteReader {
   ImportModel& model_;
   std::unordered_map<std::string, std::string> titles_;  // lower-cased stem/title/path -> title
   std::unordered_set<std::string> seen_titles_;
-  std::unordered_set<std::string> reported_;
+  NameCleaner clean_names_{model_.cleaned_names};
 };
 
 }  // namespace

@@ -81,13 +81,7 @@ class MemoryReader {
     std::string from, to, label;
   };
 
-  std::string cleaned(const std::string& raw) {
-    std::string name = clean_entity_name(raw);
-    std::string plain = trim(raw);
-    if (name != plain && reported_.insert(plain).second)
-      model_.cleaned_names.push_back({plain, name});
-    return name;
-  }
+  std::string cleaned(const std::string& raw) { return clean_names_(raw); }
 
   const ImportEntity* find(const std::string& name) const {
     auto it = index_.find(entity_id(name));
@@ -109,7 +103,7 @@ class MemoryReader {
   std::unordered_map<std::string, size_t> index_;             // entity id -> position
   std::unordered_set<std::string> declared_;                  // ids of entity records
   std::unordered_map<std::string, std::unordered_set<std::string>> observations_seen_;
-  std::unordered_set<std::string> reported_;
+  NameCleaner clean_names_{model_.cleaned_names};
   std::vector<Relation> relations_;
 };
 

@@ -116,4 +116,11 @@ std::string map_entity_type(std::string_view raw) {
   return type;
 }
 
+std::string NameCleaner::operator()(const std::string& raw) {
+  std::string name = clean_entity_name(raw);
+  std::string plain = trim(raw);
+  if (name != plain && reported_.insert(plain).second) report_.push_back({plain, name});
+  return name;
+}
+
 }  // namespace zephol

@@ -5,6 +5,10 @@
 
 #include <string>
 #include <string_view>
+#include <unordered_set>
+#include <vector>
+
+#include "import/import_model.h"
 
 namespace zephol {
 
@@ -27,5 +31,17 @@ std::string clean_value(std::string_view raw);
 // Our type when the source's type is one of ours (any letter case, a few common
 // spellings), else the source's own type, cleaned and lower-cased.
 std::string map_entity_type(std::string_view raw);
+
+// The entity names of one import, cleaned; each name that changed is reported once, for
+// the summary.
+class NameCleaner {
+ public:
+  explicit NameCleaner(std::vector<CleanedName>& report) : report_(report) {}
+  std::string operator()(const std::string& raw);
+
+ private:
+  std::vector<CleanedName>& report_;
+  std::unordered_set<std::string> reported_;
+};
 
 }  // namespace zephol
