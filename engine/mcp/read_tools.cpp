@@ -52,24 +52,22 @@ std::shared_ptr<SpaceView> view_of(const MemoryRepository& repo) {
   });
 }
 
-bool contains_any(const std::string& text, std::initializer_list<const char*> words) {
-  for (const char* w : words)
-    if (text.find(w) != std::string::npos) return true;
-  return false;
-}
-
 }  // namespace
 
 ReadAnswer route_recall(const Retriever& r, const std::string& raw) {
-  std::string q = lower_unicode(trim(raw));
-  if (q.empty()) return {"open", r.recall_open()};
-  if (contains_any(q, {"conflict", "contradict", "모순", "충돌", "상충"}))
-    return {"conflicts", r.recall_conflicts()};
-  if (contains_any(q, {"stuck", "blocker", "blocked", "open", "막힌", "막혔", "이슈", "todo"}))
-    return {"open", r.recall_open()};
-  if (contains_any(q, {"why", "왜", "reason", "rationale", "근거", "이유"})) {
-    RetrievalResult top = r.find(raw, 1);
-    if (!top.cards.empty()) return {"why", r.recall_why(top.cards.front().id)};
+  switch (recall_route(raw)) {
+    case RecallRoute::kOpen:
+      return {"open", r.recall_open()};
+    case RecallRoute::kConflicts:
+      return {"conflicts", r.recall_conflicts()};
+    case RecallRoute::kWhy: {
+      // A why-question with nothing to trace still gets the general answer.
+      RetrievalResult top = r.find(raw, 1);
+      if (!top.cards.empty()) return {"why", r.recall_why(top.cards.front().id)};
+      break;
+    }
+    case RecallRoute::kGeneral:
+      break;
   }
   return {"general", r.find(raw, 6)};
 }

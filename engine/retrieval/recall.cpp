@@ -409,4 +409,19 @@ std::vector<CandidateRecord> Retriever::suggest_parents(std::string_view text, i
   return out;
 }
 
+RecallRoute recall_route(std::string_view query) {
+  const std::string q = lower_unicode(trim(query));
+  auto holds_any = [&q](std::initializer_list<std::string_view> words) {
+    for (std::string_view w : words)
+      if (q.find(w) != std::string::npos) return true;
+    return false;
+  };
+  if (q.empty()) return RecallRoute::kOpen;
+  if (holds_any({"conflict", "contradict", "모순", "충돌", "상충"})) return RecallRoute::kConflicts;
+  if (holds_any({"stuck", "blocker", "blocked", "open", "막힌", "막혔", "이슈", "todo"}))
+    return RecallRoute::kOpen;
+  if (holds_any({"why", "왜", "reason", "rationale", "근거", "이유"})) return RecallRoute::kWhy;
+  return RecallRoute::kGeneral;
+}
+
 }  // namespace zephol

@@ -234,4 +234,9 @@ class Retriever {
   mutable SparseIndex sparse_;  // documents numbered in entity_ids() order
 };
 
+// Which recall view a free-text recall query asks for, by its keywords (English and
+// Korean): conflicts, open items, a why-chain, or a general search. Empty asks for open items.
+enum class RecallRoute { kOpen, kConflicts, kWhy, kGeneral };
+RecallRoute recall_route(std::string_view query);
+
 }  // namespace zephol

@@ -124,12 +124,6 @@ std::shared_ptr<Retriever> open_or_build_index(const std::string& path,
 
 namespace {
 
-bool holds_any(const std::string& q, std::initializer_list<std::string_view> words) {
-  for (std::string_view w : words) {
-    if (q.find(w) != std::string::npos) return true;
-  }
-  return false;
-}
 
 std::string or_else(const RetrievalResult& r, const char* fallback) {
   if (r.cards.empty()) return fallback;
@@ -139,16 +133,18 @@ std::string or_else(const RetrievalResult& r, const char* fallback) {
 }  // namespace
 
 std::string route_recall(const Retriever& retriever, std::string_view query) {
-  const std::string q = lower_unicode(trim(query));
-  if (q.empty()) return or_else(retriever.recall_open(), "_Nothing open right now._");
-  if (holds_any(q, {"conflict", "contradict", "모순", "충돌", "상충"}))
-    return or_else(retriever.recall_conflicts(), "_No active contradictions._");
-  if (holds_any(q, {"stuck", "blocker", "blocked", "open", "막힌", "막혔", "이슈", "todo"}))
-    return or_else(retriever.recall_open(), "_Nothing open right now._");
-  if (holds_any(q, {"why", "왜", "reason", "rationale", "근거", "이유"})) {
-    RetrievalResult best = retriever.find(query, 1);
-    if (best.cards.empty()) return "_No matching thought to trace._";
-    return retriever.recall_why(best.cards.front().id).to_text();
+  switch (recall_route(query)) {
+    case RecallRoute::kOpen:
+      return or_else(retriever.recall_open(), "_Nothing open right now._");
+    case RecallRoute::kConflicts:
+      return or_else(retriever.recall_conflicts(), "_No active contradictions._");
+    case RecallRoute::kWhy: {
+      RetrievalResult best = retriever.find(query, 1);
+      if (best.cards.empty()) return "_No matching thought to trace._";
+      return retriever.recall_why(best.cards.front().id).to_text();
+    }
+    case RecallRoute::kGeneral:
+      break;
   }
   return or_else(retriever.find(query, 6), "_No matches._");
 }
