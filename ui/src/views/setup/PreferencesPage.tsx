@@ -1,11 +1,35 @@
 // Preferences: the search model, the interface language and the theme.
-import { useEffect, useState } from "react";
+import { useEffect, useState, type ReactNode } from "react";
 import { useEngine } from "../../engine/EngineProvider";
 import { useI18n } from "../../i18n/i18n";
 import { useTheme } from "../../theme/theme";
 import { Icon } from "../../widgets/Icon";
 
 type Mode = "standard" | "max";
+
+/** One button of a segmented row: pressed when it is the current choice. */
+function Choice(props: {
+  on: boolean;
+  onClick: () => void;
+  testId: string;
+  title?: string;
+  label?: string;
+  children: ReactNode;
+}) {
+  return (
+    <button
+      type="button"
+      title={props.title}
+      aria-label={props.label}
+      aria-pressed={props.on}
+      className={props.on ? "is-active" : ""}
+      onClick={props.onClick}
+      data-testid={props.testId}
+    >
+      {props.children}
+    </button>
+  );
+}
 
 function SearchRow() {
   const engine = useEngine();
@@ -29,24 +53,21 @@ function SearchRow() {
       () => {},
     );
   };
-  const button = (m: Mode, label: string) => (
-    <button
-      type="button"
-      aria-pressed={mode === m}
-      className={mode === m ? "is-active" : ""}
-      onClick={() => choose(m)}
-      data-testid={`search-${m}`}
-    >
-      {label}
-    </button>
-  );
   return (
     <div className="zp-row">
       <div className="zp-row-label">Search</div>
       <div className="zp-row-control">
         <div className="zp-segmented" role="group" aria-label="Search">
-          {button("standard", "Standard")}
-          {button("max", "✦ Max-recall")}
+          <Choice
+            on={mode === "standard"}
+            onClick={() => choose("standard")}
+            testId="search-standard"
+          >
+            Standard
+          </Choice>
+          <Choice on={mode === "max"} onClick={() => choose("max")} testId="search-max">
+            ✦ Max-recall
+          </Choice>
         </div>
         <div className="zp-row-note">
           Max-recall runs BGE-M3 — deep multilingual recall across your whole vault. Switching
@@ -66,53 +87,45 @@ export function PreferencesPage() {
       <div className="zp-row">
         <div className="zp-row-label">{t("lang.label")}</div>
         <div className="zp-segmented" role="group" aria-label={t("lang.label")}>
-          <button
-            type="button"
-            title="English"
-            aria-pressed={locale === "en"}
-            className={locale === "en" ? "is-active" : ""}
+          <Choice
+            on={locale === "en"}
             onClick={() => setLocale("en")}
-            data-testid="locale-en"
+            testId="locale-en"
+            title="English"
           >
             EN
-          </button>
-          <button
-            type="button"
-            title="한국어"
-            aria-pressed={locale === "ko"}
-            className={locale === "ko" ? "is-active" : ""}
+          </Choice>
+          <Choice
+            on={locale === "ko"}
             onClick={() => setLocale("ko")}
-            data-testid="locale-ko"
+            testId="locale-ko"
+            title="한국어"
           >
             한국어
-          </button>
+          </Choice>
         </div>
       </div>
       <div className="zp-row">
         <div className="zp-row-label">Theme</div>
         <div className="zp-segmented" role="group" aria-label="Theme">
-          <button
-            type="button"
-            title="Light theme"
-            aria-label="Light theme"
-            aria-pressed={theme === "light"}
-            className={theme === "light" ? "is-active" : ""}
+          <Choice
+            on={theme === "light"}
             onClick={() => service.setTheme("light")}
-            data-testid="theme-light"
+            testId="theme-light"
+            title="Light theme"
+            label="Light theme"
           >
             <Icon name="sun" />
-          </button>
-          <button
-            type="button"
-            title="Dark theme"
-            aria-label="Dark theme"
-            aria-pressed={theme === "dark"}
-            className={theme === "dark" ? "is-active" : ""}
+          </Choice>
+          <Choice
+            on={theme === "dark"}
             onClick={() => service.setTheme("dark")}
-            data-testid="theme-dark"
+            testId="theme-dark"
+            title="Dark theme"
+            label="Dark theme"
           >
             <Icon name="moon" />
-          </button>
+          </Choice>
         </div>
       </div>
     </div>
