@@ -12,6 +12,7 @@ import {
   type RunningApp,
 } from "../../ui/e2e/harness";
 import { bootstrap, engineOf } from "../../ui/e2e/seed";
+import { median, ms } from "./stats";
 
 const ENTITIES = 10_000;
 const HOPS = 15;
@@ -23,10 +24,6 @@ let running: RunningApp | null = null;
 afterAll(async () => {
   await running?.stop();
 });
-
-const median = (xs: number[]) =>
-  [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
-const ms = (x: number) => x.toFixed(0).padStart(7);
 
 function body(from: number, to: number): string {
   const out: string[] = [];

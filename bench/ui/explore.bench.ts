@@ -14,6 +14,7 @@ import {
 } from "../../ui/e2e/harness";
 import { bootstrap, engineOf } from "../../ui/e2e/seed";
 import type { EngineClient } from "../../ui/src/engine/client";
+import { median, ms } from "./stats";
 
 const RUNS = 3;
 let running: RunningApp | null = null;
@@ -21,14 +22,11 @@ afterAll(async () => {
   await running?.stop();
 });
 
-const median = (xs: number[]) =>
-  [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 const loadavg = () =>
   os
     .loadavg()
     .map((x) => x.toFixed(2))
     .join(", ");
-const f = (x: number) => x.toFixed(0).padStart(7);
 
 const TYPES = ["person", "tool", "project", "resource", "event"];
 // The shell takes request bodies up to 64 KB.
@@ -179,7 +177,7 @@ async function mapRow(page: Page, app: AppPage, n: number): Promise<string> {
     throw new Error(
       `the drag at ${n} nodes missed its node and panned the view`,
     );
-  return `| Map, ${String(n).padStart(5)} nodes | ${f(median(firsts))} | ${f(Math.max(...firsts))} | ${f(median(reopens))} | ${drag.fps.toFixed(1).padStart(7)} | ${f(drag.worst)} |`;
+  return `| Map, ${String(n).padStart(5)} nodes | ${ms(median(firsts))} | ${ms(Math.max(...firsts))} | ${ms(median(reopens))} | ${drag.fps.toFixed(1).padStart(7)} | ${ms(drag.worst)} |`;
 }
 
 it.skipIf(missingBinaries() !== null)(
@@ -242,7 +240,7 @@ it.skipIf(missingBinaries() !== null)(
         );
       });
       rows.push(
-        `| Registry, 10,000 entities | ${f(median(regFirst))} | ${f(Math.max(...regFirst))} | ${f(median(regKept))} | ${scroll.fps.toFixed(1).padStart(7)} | ${f(scroll.worst)} |`,
+        `| Registry, 10,000 entities | ${ms(median(regFirst))} | ${ms(Math.max(...regFirst))} | ${ms(median(regKept))} | ${scroll.fps.toFixed(1).padStart(7)} | ${ms(scroll.worst)} |`,
       );
 
       // Palette: from the second character to the hits of every space (includes the 260 ms pause).
@@ -283,7 +281,7 @@ it.skipIf(missingBinaries() !== null)(
           "| view                      | first ms | worst ms | reopen ms | frames/s | longest frame ms |",
           "|---------------------------|---------:|---------:|----------:|---------:|-----------------:|",
           ...rows,
-          `| palette: "No" across 4 spaces, answer (ms) | ${f(median(answers))} | ${f(Math.max(...answers))} |`,
+          `| palette: "No" across 4 spaces, answer (ms) | ${ms(median(answers))} | ${ms(Math.max(...answers))} |`,
           "first: a fresh page, nothing kept (Map: no saved layout, so the silent pre-run runs);",
           "reopen: the same page again (kept graph; Map: the layout held in memory). Medians.",
           "Map frames/s: dragging a node; Registry frames/s: scrolling 600 px a frame.",
