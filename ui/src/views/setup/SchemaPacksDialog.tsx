@@ -13,8 +13,13 @@ const CLOSE_AFTER_MS = 300;
 
 function PackCard({ pack, onOpen }: { pack: SchemaPack; onOpen: () => void }) {
   return (
-    <button type="button" className="zp-pack-card" onClick={onOpen} data-testid={`pack-${pack.id}`}>
-      <div className="zp-pack-card-head">
+    <button
+      type="button"
+      className="zp-schema-pack-card"
+      onClick={onOpen}
+      data-testid={`pack-${pack.id}`}
+    >
+      <div className="zp-schema-pack-card-head">
         <strong>{pack.title}</strong>
         <span className="zp-count">{pack.types.length} types</span>
       </div>
@@ -38,7 +43,7 @@ function PackCard({ pack, onOpen }: { pack: SchemaPack; onOpen: () => void }) {
           </span>
         ))}
       </div>
-      <div className="zp-pack-for">For: {pack.audience}</div>
+      <div className="zp-schema-pack-for">For: {pack.audience}</div>
     </button>
   );
 }
@@ -105,14 +110,14 @@ export function SchemaPacksDialog(props: {
       locked={applying}
       width={640}
     >
-      <div className="zp-modal-body zp-packs" data-testid="schema-packs">
+      <div className="zp-modal-body zp-schema-packs" data-testid="schema-packs">
         <div className="zp-eyebrow">Schema packs</div>
         {pack ? (
           <>
             <h2 className="zp-modal-title">{pack.title}</h2>
             <p className="zp-muted">{pack.tagline}</p>
-            <div className="zp-pack-section">Node types · {pack.types.length}</div>
-            <ul className="zp-pack-rows">
+            <div className="zp-schema-pack-section">Node types · {pack.types.length}</div>
+            <ul className="zp-schema-pack-rows">
               {pack.types.map((t) => {
                 const exists = typeExists(types, t.key);
                 return (
@@ -121,26 +126,26 @@ export function SchemaPacksDialog(props: {
                     className={exists ? "is-skipped" : ""}
                     data-testid={`pack-type-${t.key}`}
                   >
-                    <span className="zp-pack-sigil" style={{ color: t.color }}>
+                    <span className="zp-schema-pack-sigil" style={{ color: t.color }}>
                       {t.sigil}
                     </span>
                     <strong>{t.label}</strong>
                     <span className="zp-muted">{t.description}</span>
-                    <span className="zp-pack-tag zp-mono">
+                    <span className="zp-schema-pack-tag zp-mono">
                       {exists ? "Skipped (exists)" : `_type_${t.key}`}
                     </span>
                   </li>
                 );
               })}
             </ul>
-            <div className="zp-pack-section">Edge vocabulary · {pack.edges.length}</div>
-            <ul className="zp-pack-rows">
+            <div className="zp-schema-pack-section">Edge vocabulary · {pack.edges.length}</div>
+            <ul className="zp-schema-pack-rows">
               {pack.edges.map((e) => {
                 const look = EDGE_CATEGORIES[e.category];
                 return (
                   <li key={e.key}>
                     <span
-                      className="zp-pack-line"
+                      className="zp-schema-pack-line"
                       aria-hidden="true"
                       style={{
                         borderTopColor: look.color,
@@ -160,14 +165,14 @@ export function SchemaPacksDialog(props: {
           <>
             <h2 className="zp-modal-title">Pick a pack for your field</h2>
             <p className="zp-muted">What is this Space for?</p>
-            <div className="zp-pack-list">
+            <div className="zp-schema-pack-list">
               {list.map((p) => (
                 <PackCard key={p.id} pack={p} onOpen={() => setPack(p)} />
               ))}
             </div>
             <button
               type="button"
-              className="zp-link zp-pack-more"
+              className="zp-link zp-schema-pack-more"
               onClick={() => setAdvanced((v) => !v)}
               data-testid="packs-advanced"
             >
