@@ -1,33 +1,15 @@
 // The ready-made schema packs a space can adopt: types and edge labels for a field of work.
-import type { EdgeCategory } from "../../edit/schema";
-import type { Layer } from "../../edit/types";
-
-export interface PackType {
-  key: string;
-  label: string;
-  sigil: string;
-  color: string;
-  layer: Layer;
-  description: string;
-}
-
-export interface PackEdge {
-  key: string;
-  /** Always the key. */
-  label: string;
-  from: string[];
-  to: string[];
-  category: EdgeCategory;
-  description: string;
-}
+import type { EdgeCategory, EdgeDef } from "../../edit/schema";
+import type { Layer, TypeDef } from "../../edit/types";
 
 export interface SchemaPack {
   id: string;
   title: string;
   tagline: string;
   audience: string;
-  types: PackType[];
-  edges: PackEdge[];
+  types: TypeDef[];
+  /** Each label is its key. */
+  edges: EdgeDef[];
 }
 
 const T = (
@@ -37,7 +19,7 @@ const T = (
   color: string,
   layer: Layer,
   description: string,
-): PackType => ({ key, label, sigil, color, layer, description });
+): TypeDef => ({ key, label, sigil, color, layer, description });
 
 const E = (
   key: string,
@@ -45,7 +27,7 @@ const E = (
   to: string[],
   category: EdgeCategory,
   description: string,
-): PackEdge => ({ key, label: key, from, to, category, description });
+): EdgeDef => ({ key, label: key, from, to, category, description });
 
 export const IDENTITY_PACK: SchemaPack = {
   id: "identity",
