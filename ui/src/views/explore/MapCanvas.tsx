@@ -59,7 +59,7 @@ interface Scene {
   host: SimHost | null;
   list: SimNode[];
   byId: Map<string, SimNode>;
-  links: DrawLink[];
+  links: DrawLink<SimNode>[];
   signature: string;
   /** The first answer after the silent pre-run is still to come: nothing is drawn yet. */
   placing: boolean;
@@ -326,8 +326,8 @@ export function MapCanvas(props: MapCanvasProps) {
     }
     const links = new Int32Array(s.links.length * 2);
     s.links.forEach((l, j) => {
-      links[2 * j] = (l.source as SimNode).index;
-      links[2 * j + 1] = (l.target as SimNode).index;
+      links[2 * j] = l.source.index;
+      links[2 * j + 1] = l.target.index;
     });
     s.host?.send({ kind: "init", xy, links, centre, prerun, prerunAlpha, heat });
     // Saved positions are drawn as they are; otherwise the picture waits for the pre-run.

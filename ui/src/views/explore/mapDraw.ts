@@ -12,10 +12,10 @@ export interface DrawNode {
   y: number;
 }
 
-export interface DrawLink {
+export interface DrawLink<N extends DrawNode = DrawNode> {
   edge: MapEdge;
-  source: DrawNode;
-  target: DrawNode;
+  source: N;
+  target: N;
   /** Colour, opacity and dash of the edge in one key, made once per graph (see linkStyle). */
   style: string;
 }
