@@ -1,6 +1,7 @@
 // The hosted-workspace client: sign-in, workspaces and sharing a space. The requests
 // are made by the shell (which holds the token), so this module only decides what to
 // ask, what to keep and what to tell the user. It never throws into the screens.
+import { errorText } from "../../edit/errorText";
 import type { EngineClient } from "../../engine/client";
 import type { CloudWorkspace } from "../../engine/types";
 import { clearAuth, readAuth, writeAuth, writeShare, type CloudAuth } from "./records";
@@ -18,10 +19,6 @@ export type CloudTransport = Pick<
 >;
 
 export type SignInResult = { ok: true; auth: CloudAuth } | { ok: false; reason: string };
-
-function messageOf(e: unknown): string {
-  return e instanceof Error ? e.message : String(e);
-}
 
 /** Signs in (or creates the account); a failure is a reason, never an exception. */
 export async function signIn(
@@ -133,6 +130,6 @@ export async function shareSpace(
     });
     return { ok: true, packId, name };
   } catch (e) {
-    return { ok: false, message: messageOf(e) };
+    return { ok: false, message: errorText(e) };
   }
 }

@@ -1,6 +1,7 @@
 // What applying a schema pack does to a space: one step per type and per edge label, the
 // ones the space already defines skipped, so a second run writes nothing.
 import { edgeSchemaUpsert, schemaUpsert, type Rendered } from "../../edit/operations";
+import { errorText } from "../../edit/errorText";
 import type { EdgeDef } from "../../edit/schema";
 import type { TypeDef } from "../../edit/types";
 import type { SchemaPack } from "./schemaPacks";
@@ -59,7 +60,7 @@ export async function applyPlan(
       try {
         await commit(step.rendered);
       } catch (e) {
-        return { ok: false, message: e instanceof Error ? e.message : String(e) };
+        return { ok: false, message: errorText(e) };
       }
       written++;
     }

@@ -3,7 +3,7 @@ import { useState } from "react";
 import { useApp } from "../../app/AppContext";
 import { useEngine } from "../../engine/EngineProvider";
 import { useI18n } from "../../i18n/i18n";
-import { errorText } from "./usePackActions";
+import { errorText } from "../../edit/errorText";
 
 export function DangerZone({ spaceId }: { spaceId: string }) {
   const engine = useEngine();

@@ -11,7 +11,8 @@ import { Modal } from "../../widgets/Modal";
 import { checkInvite, type InviteCheck } from "./inviteCheck";
 import { displayName, isInvite } from "./packsModel";
 import { redactRemote } from "./remoteUrl";
-import { errorText, useOpenPackAsSpace } from "./usePackActions";
+import { errorText } from "../../edit/errorText";
+import { useOpenPackAsSpace } from "./usePackActions";
 
 type Check =
   | { state: "pending" }

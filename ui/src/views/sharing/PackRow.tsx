@@ -5,7 +5,7 @@ import { useEngine } from "../../engine/EngineProvider";
 import type { PackEntry, PackPreview } from "../../engine/types";
 import { useI18n } from "../../i18n/i18n";
 import { formatSize, peekLabels } from "./packsModel";
-import { errorText } from "./usePackActions";
+import { errorText } from "../../edit/errorText";
 
 export interface PackRowProps {
   pack: PackEntry;

@@ -9,7 +9,8 @@ import { useI18n } from "../../i18n/i18n";
 import { Modal } from "../../widgets/Modal";
 import { PackRow } from "./PackRow";
 import { PACK_EXT, PACK_FILTER, formatSize, lastSegment } from "./packsModel";
-import { errorText, useOpenPackAsSpace } from "./usePackActions";
+import { errorText } from "../../edit/errorText";
+import { useOpenPackAsSpace } from "./usePackActions";
 import "./sharing.css";
 
 function joinPath(dir: string, name: string): string {

@@ -9,7 +9,7 @@ import { useI18n } from "../../i18n/i18n";
 import { INVITE_EXT, INVITE_FILTER, lastSegment } from "./packsModel";
 import { redactRemote } from "./remoteUrl";
 import { syncOutcome } from "./syncOutcome";
-import { errorText } from "./usePackActions";
+import { errorText } from "../../edit/errorText";
 
 interface Message {
   text: string;

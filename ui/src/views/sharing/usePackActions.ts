@@ -13,7 +13,3 @@ export function useOpenPackAsSpace(): (path: string) => Promise<string> {
     return r.space_id;
   };
 }
-
-export function errorText(e: unknown): string {
-  return e instanceof Error ? e.message : String(e);
-}

@@ -4,6 +4,7 @@ import { useEffect, useState } from "react";
 import { signOut } from "../../app/cloud/cloudClient";
 import { useCloudConfig, useCloudRecords } from "../../app/cloud/useCloud";
 import { EVENTS, dispatch } from "../../app/events";
+import { errorText } from "../../edit/errorText";
 import { useEngine } from "../../engine/EngineProvider";
 import { useI18n } from "../../i18n/i18n";
 import { SignInForm } from "./SignInForm";
@@ -24,7 +25,7 @@ function AddressField({ current }: { current: string }) {
       await engine.cloudSetBaseUrl(value.trim());
       dispatch(EVENTS.cloudChanged);
     } catch (e) {
-      setError(e instanceof Error ? e.message : String(e));
+      setError(errorText(e));
     } finally {
       setBusy(false);
     }

@@ -1,0 +1,4 @@
+// The words of a failure for the screen: an Error's message, anything else as text.
+export function errorText(e: unknown): string {
+  return e instanceof Error ? e.message : String(e);
+}
