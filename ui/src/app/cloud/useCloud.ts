@@ -1,7 +1,7 @@
 // The hosted-workspace state a view shows: the sign-in and share records (re-read on
 // "zephol:cloud-changed" and on storage changes from other pages) and the shell's
 // settings (whether an address is set, whether a credential store runs).
-import { useCallback, useEffect, useState } from "react";
+import { useEffect, useState } from "react";
 import { useEngine } from "../../engine/EngineProvider";
 import type { CloudConfig } from "../../engine/types";
 import { EVENTS, on } from "../events";
@@ -45,5 +45,5 @@ export function useCloudConfig(): {
       off();
     };
   }, [engine]);
-  return { config, setConfig: useCallback((c: CloudConfig) => setConfig(c), []) };
+  return { config, setConfig };
 }
