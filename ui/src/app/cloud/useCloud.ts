@@ -24,10 +24,7 @@ export function useCloudRecords(): { auth: CloudAuth | null; shares: ShareRecord
 const UNSET: CloudConfig = { configured: false, base_url: "", keyring: false, signed_in: false };
 
 /** The shell's hosted-workspace settings; null until the first answer. */
-export function useCloudConfig(): {
-  config: CloudConfig | null;
-  setConfig: (c: CloudConfig) => void;
-} {
+export function useCloudConfig(): { config: CloudConfig | null } {
   const engine = useEngine();
   const [config, setConfig] = useState<CloudConfig | null>(null);
   useEffect(() => {
@@ -45,5 +42,5 @@ export function useCloudConfig(): {
       off();
     };
   }, [engine]);
-  return { config, setConfig };
+  return { config };
 }
