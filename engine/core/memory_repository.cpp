@@ -1,13 +1,9 @@
 #include "core/memory_repository.h"
 
-#include <fcntl.h>
 #include <time.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
-#include <cstring>
 #include <set>
 
 #include "core/config.h"
@@ -299,41 +295,8 @@ void MemoryRepository::write(const std::string& rel_path, const std::string& tex
 
 void MemoryRepository::write_all(
     const std::vector<std::pair<std::string, std::string>>& files) const {
-  SpaceWriteLock lock(*this);
-  const fs::path temp_dir = space_temp_dir(dir_);
-  ensure_dir(temp_dir);
-  size_t n = 0;
-  for (const auto& [rel_path, text] : files) {
-    fs::path full = inside_path(rel_path);
-    ensure_dir(full.parent_path());
-    if (passes_through_symlink(dir_, fs::path(rel_path).lexically_normal())) {
-      throw Error("Path '" + rel_path + "' passes through a symbolic link in the space '" +
-                  space_id_ + "'");
-    }
-    // Unique under the write lock, which this thread holds.
-    fs::path tmp = temp_dir / ("batch." + std::to_string(::getpid()) + "." + std::to_string(n++));
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) throw Error("Cannot write " + full.string() + ": " + std::strerror(errno));
-    size_t off = 0;
-    while (off < text.size()) {
-      ssize_t w = ::write(fd, text.data() + off, text.size() - off);
-      if (w < 0 && errno == EINTR) continue;
-      if (w < 0) {
-        int err = errno;
-        ::close(fd);
-        ::unlink(tmp.c_str());
-        throw Error("Cannot write " + full.string() + ": " + std::strerror(err));
-      }
-      off += static_cast<size_t>(w);
-    }
-    ::fsync(fd);
-    ::close(fd);
-    if (::rename(tmp.c_str(), full.c_str()) != 0) {
-      int err = errno;
-      ::unlink(tmp.c_str());
-      throw Error("Cannot write " + full.string() + ": " + std::strerror(err));
-    }
-  }
+  SpaceWriteLock lock(*this);  // once for the batch; each write() nests inside it
+  for (const auto& [rel_path, text] : files) write(rel_path, text);
 }
 
 std::optional<std::string> MemoryRepository::read(const std::string& rel_path) const {

@@ -66,8 +66,7 @@ class MemoryRepository {
   // Refuses paths that leave the space or pass through a symbolic link. Takes the space's
   // write lock (re-entrantly) for the write.
   void write(const std::string& rel_path, const std::string& text) const;
-  // Writes many files as write() does (temporary file, flush, rename), checking the paths
-  // and taking the write lock once for all of them.
+  // Writes many files, each with write(), under one hold of the write lock.
   void write_all(const std::vector<std::pair<std::string, std::string>>& files) const;
   // The file's text; nullopt when it does not exist. Fails when it exists but cannot be
   // read, so that a writer never mistakes it for an empty document.
