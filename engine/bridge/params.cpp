@@ -16,6 +16,12 @@ const ojson* param_value(const ojson& params, const std::string& key) {
   return it == p.end() ? nullptr : &*it;
 }
 
+const ojson& param_value_or_null(const ojson& params, const std::string& key) {
+  static const ojson none;
+  const ojson* v = param_value(params, key);
+  return v ? *v : none;
+}
+
 std::string json_kind(const ojson& v) {
   switch (v.type()) {
     case ojson::value_t::null: return "null";

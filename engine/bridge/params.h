@@ -43,5 +43,7 @@ double param_double_or(const ojson& params, const std::string& key, double fallb
 bool param_bool_or(const ojson& params, const std::string& key, bool fallback);
 // The raw value, or nullptr when absent.
 const ojson* param_value(const ojson& params, const std::string& key);
+// The raw value, or a JSON null when absent.
+const ojson& param_value_or_null(const ojson& params, const std::string& key);
 
 }  // namespace zephol

@@ -7,25 +7,18 @@
 
 namespace zephol {
 
-namespace {
-ojson value_or_null(const ojson& params, const char* key) {
-  const ojson* v = param_value(params, key);
-  return v ? *v : ojson(nullptr);
-}
-}  // namespace
-
 void register_commit_methods(Registry& registry) {
   registry.add("space.commit", [](const ojson& params) {
     MemoryRepository repo = open_space(params);
-    return commit_zmd(repo, param_string_or(params, "subject"), value_or_null(params, "headers"),
-                      param_string_or(params, "body"));
+    return commit_zmd(repo, param_string_or(params, "subject"),
+                      param_value_or_null(params, "headers"), param_string_or(params, "body"));
   });
   registry.add("space.commit_structured", [](const ojson& params) {
     MemoryRepository repo = open_space(params);
-    return commit_structured(repo, value_or_null(params, "entity"), value_or_null(params, "type"),
-                             value_or_null(params, "fields"), value_or_null(params, "parents"),
-                             value_or_null(params, "body"),
-                             param_bool_or(params, "override", false));
+    return commit_structured(
+        repo, param_value_or_null(params, "entity"), param_value_or_null(params, "type"),
+        param_value_or_null(params, "fields"), param_value_or_null(params, "parents"),
+        param_value_or_null(params, "body"), param_bool_or(params, "override", false));
   });
   registry.add("graph.merge_entities", [](const ojson& params) {
     std::string canonical = param_string_or(params, "canonical");

@@ -172,17 +172,10 @@ std::filesystem::path queue_file_for(const std::string& space_id) {
   return paths().pending_dir / (encoded + ".json");
 }
 
-// The value of a parameter, null when absent.
-const ojson& value_or_null(const ojson& params, const char* key) {
-  static const ojson none;
-  const ojson* v = param_value(params, key);
-  return v ? *v : none;
-}
-
 ojson propose(const ojson& params) {
   params_object(params);
-  expect_array_of_objects("parents", value_or_null(params, "parents"), {"role", "target"});
-  expect_array("candidates", value_or_null(params, "candidates"));
+  expect_array_of_objects("parents", param_value_or_null(params, "parents"), {"role", "target"});
+  expect_array("candidates", param_value_or_null(params, "candidates"));
   ProposalDraft draft;
   draft.space_id = param_text(params, "space_id");
   draft.type = param_text(params, "type");
@@ -294,8 +287,8 @@ ojson reject_proposal(const ojson& params) {
 
 ojson confirm_proposal(const ojson& params) {
   params_object(params);
-  expect_object("edits", value_or_null(params, "edits"));
-  expect_array_of_objects("parents", value_or_null(params, "parents"), {"role", "target"});
+  expect_object("edits", param_value_or_null(params, "edits"));
+  expect_array_of_objects("parents", param_value_or_null(params, "parents"), {"role", "target"});
   std::string space_id = trim(param_text(params, "space_id"));
   std::string id = trim(param_text(params, "id"));
   if (space_id.empty() || id.empty()) throw Error("space_id and id are required");
