@@ -150,6 +150,7 @@ describe.skipIf(missing !== null)("setup screens in the desktop shell", () => {
     await settings.property("role").waitFor();
     await shot(page, "settings-profile-ko-light");
     await settings.go("preferences");
+    await page.getByTestId("search-standard").waitFor();
     await shot(page, "settings-preferences-ko-light");
 
     // The connection dialog from Settings, and the setup form from the Inbox, in Korean.
