@@ -234,6 +234,9 @@ function ProjectView({
     reasoning.data?.endeavor ??
     (general ? { id, label: t("explore.proj.general"), type: "goal" } : null);
   const label = head?.label ?? record?.label ?? id;
+  // Until the engine has named the endeavour, a change would be committed under its id
+  // and rename it, so the menus wait for the answer.
+  const named = head !== null || record !== null;
   const type = general ? "general" : (head?.type ?? record?.type ?? "project");
   const fields = graphQ.data?.entity_fields?.[id] ?? {};
   const status = fields.status ?? record?.status ?? "";
@@ -287,7 +290,7 @@ function ProjectView({
         <p className="zp-page-lede">
           {t("explore.proj.counts", { n: nodes.length, open: openCount })}
         </p>
-        {!general && (
+        {!general && named && (
           <div className="zp-proj-menus">
             {(type === "project" || type === "goal") && (
               <label className="zp-proj-menu">
