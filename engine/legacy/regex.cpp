@@ -22,6 +22,10 @@ Regex::~Regex() = default;
 bool Regex::search(std::string_view subject, size_t start, Match* m) const {
   // Commit messages may hold any bytes; the shared matcher trusts its subject to be UTF-8.
   if (start > subject.size() || !is_valid_utf8(subject)) return false;
+  return search_valid(subject, start, m);
+}
+
+bool Regex::search_valid(std::string_view subject, size_t start, Match* m) const {
   std::vector<zmdscan::Span> groups;
   if (!code_->search(subject, start, groups)) return false;
   m->groups.assign(groups.size(), {Match::npos, Match::npos});
@@ -32,9 +36,11 @@ bool Regex::search(std::string_view subject, size_t start, Match* m) const {
 
 std::vector<Match> Regex::find_all(std::string_view subject) const {
   std::vector<Match> out;
+  // Checked once here, not once per match: a per-match check made long subjects quadratic.
+  if (!is_valid_utf8(subject)) return out;
   size_t pos = 0;
   Match m;
-  while (pos <= subject.size() && search(subject, pos, &m)) {
+  while (pos <= subject.size() && search_valid(subject, pos, &m)) {
     size_t next = m.end();
     if (next == m.begin()) {
       // Empty match: step over one whole code point.

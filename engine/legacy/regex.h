@@ -49,6 +49,9 @@ class Regex {
   std::vector<Match> find_all(std::string_view subject) const;
 
  private:
+  // search() for a subject already known to be valid UTF-8.
+  bool search_valid(std::string_view subject, size_t start, Match* m) const;
+
   struct Compiled;
   std::unique_ptr<Compiled> code_;
 };
