@@ -81,11 +81,14 @@ void handle_request(const Registry& registry, const ojson& request, Output& outp
   ojson params = ojson::object();
   if (auto it = request.find("params"); it != request.end()) params = *it;
   try {
-    ojson r;
-    r["jsonrpc"] = "2.0";
-    r["id"] = id;
-    r["result"] = registry.dispatch(method, params);
-    output.write(r);
+    // Written as dump_compact of {"jsonrpc", "id", "result"} would write it, around an
+    // answer that may already be text.
+    std::shared_ptr<const std::string> result = registry.dispatch_text(method, params);
+    std::string head = "{\"jsonrpc\":\"2.0\",\"id\":" + dump_compact(id) + ",\"result\":";
+    std::string line;
+    line.reserve(head.size() + result->size() + 2);
+    line.append(head).append(*result).append("}\n");
+    output.write_line(line);
   } catch (const std::exception& e) {
     log_line("method '" + method + "' failed: " + e.what());
     output.write(error_response(id, -32000, e.what()));

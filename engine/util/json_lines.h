@@ -17,8 +17,10 @@ class JsonLineWriter {
   JsonLineWriter(const JsonLineWriter&) = delete;
   JsonLineWriter& operator=(const JsonLineWriter&) = delete;
 
-  void write(const ojson& message) {
-    std::string line = dump_compact(message) + "\n";
+  void write(const ojson& message) { write_line(dump_compact(message) + "\n"); }
+
+  // `line` is one compact JSON message ended by a line feed.
+  void write_line(const std::string& line) EXCLUDES(mu_) {
     MutexLock lock(mu_);
     out_.write(line.data(), static_cast<std::streamsize>(line.size()));
     out_.flush();
