@@ -9,6 +9,67 @@ std::string dump_with(const J& value, int indent) {
 }
 }  // namespace
 
+namespace {
+
+bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+size_t skip_space(std::string_view t, size_t i) {
+  while (i < t.size() && is_space(t[i])) ++i;
+  return i;
+}
+
+// End of the string token that opens at t[i] (a quote), past its closing quote.
+size_t string_end(std::string_view t, size_t i) {
+  for (++i; i < t.size(); ++i) {
+    if (t[i] == '\\') ++i;
+    else if (t[i] == '"') return i + 1;
+  }
+  return t.size();
+}
+
+// End of the value that starts at t[i]; the text is known to be valid JSON.
+size_t value_end(std::string_view t, size_t i) {
+  if (t[i] == '"') return string_end(t, i);
+  if (t[i] != '{' && t[i] != '[') {
+    while (i < t.size() && !is_space(t[i]) && t[i] != ',' && t[i] != '}' && t[i] != ']') ++i;
+    return i;
+  }
+  int depth = 0;
+  while (i < t.size()) {
+    char c = t[i];
+    if (c == '"') {
+      i = string_end(t, i);
+      continue;
+    }
+    if (c == '{' || c == '[') ++depth;
+    if ((c == '}' || c == ']') && --depth == 0) return i + 1;
+    ++i;
+  }
+  return t.size();
+}
+
+}  // namespace
+
+std::optional<JsonMemberTexts> object_member_texts(std::string_view text) {
+  // Validated first (without building anything), so the walk below may trust the text.
+  if (!json::accept(text)) return std::nullopt;
+  size_t i = skip_space(text, 0);
+  if (i >= text.size() || text[i] != '{') return std::nullopt;
+  JsonMemberTexts out;
+  i = skip_space(text, i + 1);
+  while (i < text.size() && text[i] == '"') {
+    size_t key_end = string_end(text, i);
+    std::string key = json::parse(text.substr(i, key_end - i)).get<std::string>();
+    i = skip_space(text, key_end);
+    i = skip_space(text, i + 1);  // the colon
+    size_t end = value_end(text, i);
+    out.emplace_back(std::move(key), text.substr(i, end - i));
+    i = skip_space(text, end);
+    if (i < text.size() && text[i] == ',') i = skip_space(text, i + 1);
+  }
+  return out;
+}
+
 std::string dump_compact(const json& value) { return dump_with(value, -1); }
 std::string dump_compact(const ojson& value) { return dump_with(value, -1); }
 std::string dump_file(const json& value) { return dump_with(value, 2) + "\n"; }

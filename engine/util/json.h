@@ -3,7 +3,11 @@
 #pragma once
 
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 namespace zephol {
 
@@ -17,5 +21,11 @@ std::string dump_compact(const ojson& value);
 // The text of a JSON file: two-space indentation, UTF-8, a trailing newline.
 std::string dump_file(const json& value);
 std::string dump_file(const ojson& value);
+
+// The members of a JSON object text, each value as its exact text, without building the
+// values: a large answer can be passed on unparsed. Null when `text` is not one valid
+// JSON object. Member names are decoded; a repeated name appears twice.
+using JsonMemberTexts = std::vector<std::pair<std::string, std::string_view>>;
+std::optional<JsonMemberTexts> object_member_texts(std::string_view text);
 
 }  // namespace zephol

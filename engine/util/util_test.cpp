@@ -22,6 +22,22 @@ TEST(Text, TrimAndCase) {
   EXPECT_FALSE(is_truthy("no"));
 }
 
+TEST(Json, ObjectMemberTextsAreExactAndOnlyForValidObjects) {
+  auto m = object_member_texts(
+      R"( {"id":7, "r\u0065sult" : {"a":[1,"}]\"",{"b":null}]} ,"e":"x,y","n":-1.50e3,"t":true} )");
+  ASSERT_TRUE(m.has_value());
+  ASSERT_EQ(m->size(), 5u);
+  EXPECT_EQ((*m)[0], (std::pair<std::string, std::string_view>{"id", "7"}));
+  EXPECT_EQ((*m)[1].first, "result");
+  EXPECT_EQ((*m)[1].second, R"({"a":[1,"}]\"",{"b":null}]})");
+  EXPECT_EQ((*m)[2].second, R"("x,y")");
+  EXPECT_EQ((*m)[3].second, "-1.50e3");
+  EXPECT_EQ((*m)[4].second, "true");
+  EXPECT_EQ(object_member_texts("{}")->size(), 0u);
+  for (const char* bad : {"", "[1]", "\"x\"", "{\"a\":}", "{\"a\":1", "{\"a\":\"\xff\"}"})
+    EXPECT_FALSE(object_member_texts(bad).has_value()) << bad;
+}
+
 TEST(Json, WritesUtf8NotEscapes) {
   json j = {{"name", "한국"}};
   EXPECT_EQ(dump_compact(j), "{\"name\":\"한국\"}");

@@ -10,10 +10,20 @@
 namespace zephol::shell {
 
 void CommandRouter::add(const std::string& name, Command command, bool concurrent) {
+  add_text(
+      name, [command = std::move(command)](const ojson& args) { return dump_compact(command(args)); },
+      concurrent);
+}
+
+void CommandRouter::add_text(const std::string& name, TextCommand command, bool concurrent) {
   commands_[name] = Entry{std::move(command), concurrent};
 }
 
 ojson CommandRouter::dispatch(const std::string& name, const ojson& args) const {
+  return ojson::parse(dispatch_text(name, args));
+}
+
+std::string CommandRouter::dispatch_text(const std::string& name, const ojson& args) const {
   auto it = commands_.find(name);
   if (it == commands_.end()) throw UnknownCommand(name);
   if (!args.is_null() && !args.is_object())
@@ -36,13 +46,13 @@ std::string text_arg(const ojson& args, const std::string& key, const std::strin
 }
 
 void register_commands(CommandRouter& router, AppServices s) {
-  router.add(
+  router.add_text(
       "call_sidecar",
       [s](const ojson& args) {
         std::string method = text_arg(args, "method", "call_sidecar");
         ojson params = args.contains("params") ? args["params"] : ojson();
         try {
-          return s.sidecar->call(method, params);
+          return s.sidecar->call_text(method, params);
         } catch (const std::exception& e) {
           throw CommandError(e.what());
         }

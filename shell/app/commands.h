@@ -38,17 +38,22 @@ class UnknownCommand : public std::runtime_error {
 class CommandRouter {
  public:
   using Command = std::function<ojson(const ojson& args)>;
+  // A command whose answer is already JSON text (passed on without parsing).
+  using TextCommand = std::function<std::string(const ojson& args)>;
 
   void add(const std::string& name, Command command, bool concurrent = false);
+  void add_text(const std::string& name, TextCommand command, bool concurrent = false);
   bool has(const std::string& name) const { return commands_.count(name) > 0; }
 
   // Runs a command with its arguments object (null counts as {}). Throws CommandError
   // (the command's failure, or arguments of the wrong shape) or UnknownCommand.
   ojson dispatch(const std::string& name, const ojson& args) const;
+  // The same answer as compact JSON text.
+  std::string dispatch_text(const std::string& name, const ojson& args) const;
 
  private:
   struct Entry {
-    Command command;
+    TextCommand command;
     bool concurrent;
   };
   std::map<std::string, Entry> commands_;

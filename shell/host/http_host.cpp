@@ -48,11 +48,14 @@ std::string cookie_value(const httplib::Request& req, const std::string& name) {
   return {};
 }
 
-void reply_json(httplib::Response& res, int status, const ojson& body) {
+void reply_text(httplib::Response& res, int status, const std::string& body) {
   res.status = status;
   res.set_header("Cache-Control", "no-store");
-  res.set_content(body.dump(-1, ' ', false, ojson::error_handler_t::replace),
-                  "application/json; charset=utf-8");
+  res.set_content(body, "application/json; charset=utf-8");
+}
+
+void reply_json(httplib::Response& res, int status, const ojson& body) {
+  reply_text(res, status, dump_compact(body));
 }
 
 ojson failure(const std::string& text) { return ojson{{"ok", false}, {"error", text}}; }
@@ -263,8 +266,10 @@ void HttpHost::install_routes() {
       }
     }
     try {
-      ojson result = router_.dispatch(name, args);
-      reply_json(res, 200, ojson{{"ok", true}, {"result", std::move(result)}});
+      // Composed as the dump of {"ok": true, "result": ...} would be, around the answer's
+      // own text: a large engine answer is not parsed and written again.
+      std::string result = router_.dispatch_text(name, args);
+      reply_text(res, 200, "{\"ok\":true,\"result\":" + result + "}");
     } catch (const UnknownCommand& e) {
       reply_json(res, 404, failure(e.what()));
     } catch (const std::exception& e) {

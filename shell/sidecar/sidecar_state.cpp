@@ -40,10 +40,10 @@ struct Slot {
   std::mutex mu;
   std::condition_variable cv;
   State state = State::kWaiting;  // guarded by mu
-  ojson value;                    // guarded by mu
+  std::string value;              // guarded by mu; the result as JSON text
   std::string failure;            // guarded by mu
 
-  void answer(State s, ojson v, std::string text) {
+  void answer(State s, std::string v, std::string text) {
     {
       std::lock_guard<std::mutex> guard(mu);
       if (state != State::kWaiting) return;
@@ -233,6 +233,10 @@ void SidecarState::ensure_spawned() {
 }
 
 ojson SidecarState::call(const std::string& method, const ojson& params) {
+  return ojson::parse(call_text(method, params));
+}
+
+std::string SidecarState::call_text(const std::string& method, const ojson& params) {
   ensure_spawned();
 
   ojson request;
@@ -362,34 +366,42 @@ class LineSplitter {
   std::string buffer_;
 };
 
-std::optional<uint64_t> reply_id(const ojson& reply) {
-  if (!reply.is_object()) return std::nullopt;
-  auto it = reply.find("id");
-  if (it == reply.end()) return std::nullopt;
-  if (it->is_number_unsigned()) return it->get<uint64_t>();
-  if (it->is_number_integer() && it->get<int64_t>() >= 0)
-    return static_cast<uint64_t>(it->get<int64_t>());
+std::optional<uint64_t> reply_id(std::string_view text) {
+  ojson id = ojson::parse(text, nullptr, /*allow_exceptions=*/false);
+  if (id.is_number_unsigned()) return id.get<uint64_t>();
+  if (id.is_number_integer() && id.get<int64_t>() >= 0) return static_cast<uint64_t>(id.get<int64_t>());
   return std::nullopt;
 }
 
+// The reply's result is passed on as the text the engine wrote: a large answer is never
+// parsed and written again here.
 void handle_reply_line(SidecarState::Shared& shared, SidecarState::Process& proc,
                        const std::string& raw) {
-  std::string text = trim(raw);
-  if (text.empty()) return;
-  ojson reply = ojson::parse(text, nullptr, /*allow_exceptions=*/false);
-  if (reply.is_discarded()) return;
-  auto id = reply_id(reply);
+  std::string_view text = raw;
+  std::optional<JsonMemberTexts> members = object_member_texts(text);
+  if (!members) return;
+  auto member = [&](std::string_view name) -> std::optional<std::string_view> {
+    // The last of a repeated name wins, as it does in a parsed object.
+    std::optional<std::string_view> found;
+    for (const auto& [key, value] : *members)
+      if (key == name) found = value;
+    return found;
+  };
+  auto id_text = member("id");
+  if (!id_text) return;
+  auto id = reply_id(*id_text);
   if (!id) return;
   auto slot = shared.take(*id, &proc);
   if (!slot) return;  // its caller gave up, or an id we never sent
-  if (reply.contains("error")) {
-    const ojson& error = reply["error"];
+  if (auto error_text = member("error")) {
+    ojson error = ojson::parse(*error_text);
     if (error.is_object() && error.contains("message") && error["message"].is_string())
-      slot->answer(Slot::State::kFailure, nullptr, error["message"].get<std::string>());
+      slot->answer(Slot::State::kFailure, {}, error["message"].get<std::string>());
     else
-      slot->answer(Slot::State::kFailure, nullptr, "Unknown error");
+      slot->answer(Slot::State::kFailure, {}, "Unknown error");
   } else {
-    slot->answer(Slot::State::kValue, reply.contains("result") ? reply["result"] : ojson(), {});
+    auto result = member("result");
+    slot->answer(Slot::State::kValue, result ? std::string(*result) : "null", {});
   }
 }
 
@@ -461,7 +473,7 @@ void reader_loop(std::shared_ptr<SidecarState::Shared> shared,
     }
     proc->ids.clear();
   }
-  for (auto& slot : orphans) slot->answer(Slot::State::kDropped, nullptr, {});
+  for (auto& slot : orphans) slot->answer(Slot::State::kDropped, {}, {});
   proc->queue->close(/*discard=*/true);
   if (!shared->closing && shared->app.emit) shared->app.emit("sidecar-down", nullptr);
   shared->thread_ended();

@@ -73,6 +73,8 @@ class SidecarState {
   // engine's message or one of the manager's own failure texts. `params` null or
   // absent both go out as null. Member order is kept both ways.
   ojson call(const std::string& method, const ojson& params = nullptr);
+  // The same exchange, the result as the exact JSON text the engine wrote.
+  std::string call_text(const std::string& method, const ojson& params = nullptr);
 
   // Starts the engine in the background; a failure is logged and the first call
   // tries again.
