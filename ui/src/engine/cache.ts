@@ -26,6 +26,31 @@ export const CACHED_METHODS: ReadonlySet<string> = new Set([
   "space.head",
 ]);
 
+/**
+ * Uncached methods that change nothing. They still drop the cache like any other call,
+ * but a read on its way while one runs may still fill the cache and be shared.
+ */
+export const READ_ONLY_METHODS: ReadonlySet<string> = new Set([
+  "ai.key_status",
+  "config.get_active_space",
+  "config.get_identity",
+  "connect.detect_all",
+  "crystallization.list",
+  "graph.decision_chain",
+  "graph.search",
+  "graph.suggest_parents",
+  "identity.whoami",
+  "invite.read",
+  "pack.list",
+  "pack.preview",
+  "pack.verify",
+  "search.federated",
+  "semantic.status",
+  "space.list",
+  "space.log",
+  "space.remote_status",
+]);
+
 /** The space a call names: its "space_id" when it is a non-empty text, else "_active". */
 export function spaceOf(params: Record<string, unknown>): string {
   const id = params.space_id;

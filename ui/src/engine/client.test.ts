@@ -79,6 +79,36 @@ describe("engine client cache", () => {
     expect(client.activeSpaceHint).toBe("b/work");
   });
 
+  it("shares a read on its way; a write meanwhile keeps that answer out of the cache", async () => {
+    const { shell, client, count } = setup();
+    let release: () => void = () => {};
+    const held = () => new Promise<void>((r) => (release = r));
+    shell.methods["graph.data"] = async () => {
+      await held();
+      return { nodes: [], n: count("graph.data") };
+    };
+    const [a, b] = [client.getGraphData("a/me"), client.getGraphData("a/me")];
+    await Promise.resolve();
+    await Promise.resolve();
+    release();
+    expect(await a).toBe(await b);
+    expect(count("graph.data")).toBe(1);
+
+    // A read begun before a write to its space must not answer reads that follow the write.
+    const stale = client.call("graph.data", { space_id: "a/me" }, { fresh: true });
+    await Promise.resolve();
+    await Promise.resolve();
+    await client.commit({ space_id: "a/me", subject: "x", headers: {}, body: "y\n" });
+    release();
+    await stale;
+    const after = client.getGraphData("a/me");
+    await Promise.resolve();
+    await Promise.resolve();
+    release();
+    expect(await after).not.toBe(await stale);
+    expect(count("graph.data")).toBe(3);
+  });
+
   it("neither caches failures nor drops anything on a failed write", async () => {
     const { shell, client, count } = setup();
     let fail = true;

@@ -10,7 +10,7 @@ import type {
   ParamsOf,
   ResultOf,
 } from "./operations";
-import { ACTIVE, CACHED_METHODS, ReadCache, cacheKey, spaceOf } from "./cache";
+import { ACTIVE, CACHED_METHODS, READ_ONLY_METHODS, ReadCache, cacheKey, spaceOf } from "./cache";
 import type { ConfirmParams } from "./records";
 import type {
   CloudConfig,
@@ -48,6 +48,13 @@ export function createEngineClient(shell: Shell, options: EngineClientOptions = 
   // The last answer of every cached read, kept for the page's lifetime: a view shows it
   // at once and replaces it when the fresh answer arrives.
   const kept = new Map<string, unknown>();
+  // Reads on their way, shared by identical reads that start meanwhile: several views
+  // asking for the same large answer at start-up make one trip, not several.
+  const inFlight = new Map<string, Promise<unknown>>();
+  // Bumped by every call that may change memory and by a space switch: a read begun
+  // before it may hold what the call changed, so it neither fills the cache nor serves
+  // later reads.
+  let epoch = 0;
   // The active space as this page last learned it; a write that names no space is a
   // write to this one.
   let activeSpaceId: string | null = null;
@@ -66,12 +73,27 @@ export function createEngineClient(shell: Shell, options: EngineClientOptions = 
       const key = cacheKey(method, args);
       const hit = opts.fresh ? undefined : cache.get(key);
       if (hit) return hit.value as ResultOf<K>;
-      const value = await shell.invoke<ResultOf<K>>("call_sidecar", { method, params: args });
-      cache.set(key, spaceOf(args), value);
-      kept.set(key, value);
-      return value;
+      const going = opts.fresh ? undefined : inFlight.get(key);
+      if (going) return (await going) as ResultOf<K>;
+      const started = epoch;
+      const read = shell.invoke<ResultOf<K>>("call_sidecar", { method, params: args });
+      inFlight.set(key, read);
+      try {
+        const value = await read;
+        if (started === epoch) {
+          cache.set(key, spaceOf(args), value);
+          kept.set(key, value);
+        }
+        return value;
+      } finally {
+        if (inFlight.get(key) === read) inFlight.delete(key);
+      }
     }
     const value = await shell.invoke<ResultOf<K>>("call_sidecar", { method, params: args });
+    if (!READ_ONLY_METHODS.has(method)) {
+      epoch++;
+      inFlight.clear();
+    }
     if (method === "config.set_active_space") {
       cache.clear();
       noteActive(args.space_id as string);
@@ -104,6 +126,8 @@ export function createEngineClient(shell: Shell, options: EngineClientOptions = 
     },
     /** Drops every cached read (a new engine process, a manual refresh). */
     clearCache: () => {
+      epoch++;
+      inFlight.clear();
       cache.clear();
       kept.clear();
     },
