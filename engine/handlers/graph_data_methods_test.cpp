@@ -71,6 +71,24 @@ TEST_F(GraphDataTest, OwnerVariantsBecomeOneNode) {
   EXPECT_EQ(g["entity_fields"]["김민수"]["role"], "lead");
 }
 
+// The answer is kept between requests: a new commit and a new owner identity each
+// show at the next request.
+TEST_F(GraphDataTest, KeptAnswerFollowsCommitsAndTheOwner) {
+  MemoryRepository repo = MemoryRepository::create("g5", "g5", "tester");
+  repo.write("a.md", "[[Minsu]]\n>>role: lead\n[[@김민수]] -> [[Proj]]\n");
+  repo.commit("seed");
+  ojson first = graph("g5");
+  EXPECT_EQ(graph("g5"), first);
+  ASSERT_NE(node(first, "minsu"), nullptr);
+
+  repo.write("a.md", "[[Minsu]]\n>>role: advisor\n[[@김민수]] -> [[Proj]]\n");
+  repo.commit("change");
+  EXPECT_EQ(graph("g5")["entity_fields"]["minsu"]["role"], "advisor");
+
+  set_user_identity("minsu", "김민수", "minsu@example.org", "");
+  EXPECT_EQ(node(graph("g5"), "minsu"), nullptr);  // now folded into the owner's node
+}
+
 TEST_F(GraphDataTest, EmptyAndMissingSpaces) {
   MemoryRepository::create("g4", "g4", "tester");
   ojson g = graph("g4");
