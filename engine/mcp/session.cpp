@@ -3,14 +3,11 @@
 #include <stdexcept>
 
 #include "bridge/params.h"
-#include "handlers/all_methods.h"
 #include "sync/remote_error.h"
 #include "util/error.h"
 #include "util/text.h"
 
 namespace zephol::mcp {
-
-Session::Session() { register_all_methods(methods_); }
 
 std::string norm(const std::string& name) { return replace_all(lower_unicode(name), " ", "_"); }
 

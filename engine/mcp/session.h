@@ -1,6 +1,6 @@
 // The state and shared helpers of one MCP session: the checked-out space (never written
-// to disk), the method registry the server calls in-process, and the conventions of tool
-// answers (error texts, name normalisation, integer arguments).
+// to disk) and the conventions of tool answers (error texts, name normalisation, integer
+// arguments).
 //
 // A Session is not thread-safe: the server owns one and runs tool calls one at a time on
 // its single worker thread (protocol.h), so the checked-out space needs no lock.
@@ -10,22 +10,17 @@
 #include <optional>
 #include <string>
 
-#include "bridge/registry.h"
 #include "util/json.h"
 
 namespace zephol::mcp {
 
 class Session {
  public:
-  Session();
   const std::optional<std::string>& checked_out() const { return checked_out_; }
   void check_out(const std::string& space_id) { checked_out_ = space_id; }
-  // The method layer (identity.whoami, space.status, crystallization.propose).
-  const Registry& methods() const { return methods_; }
 
  private:
   std::optional<std::string> checked_out_;
-  Registry methods_;
 };
 
 // Lower-cases and turns every space into "_"; nothing else changes.

@@ -7,6 +7,7 @@
 #include "core/paths.h"
 #include "core/space_ids.h"
 #include "mcp/read_tools.h"
+#include "packs/signing_identity.h"
 #include "mcp/tool_schema.h"
 #include "mcp/tool_table.h"
 #include "util/text.h"
@@ -54,8 +55,7 @@ std::string whoami(Session& session) {
   auto identity = get_user_identity();
   std::vector<std::string> lines = {identity.user_name + " <" + identity.user_email + ">"};
   try {
-    ojson who = session.methods().dispatch("identity.whoami", ojson::object());
-    lines.push_back("ZEPHOL ID: ◈ " + who["fingerprint"].get<std::string>() +
+    lines.push_back("ZEPHOL ID: ◈ " + SigningIdentity::load_default().fingerprint() +
                     " (Ed25519 — signs every exported soul)");
   } catch (const std::exception&) {
   }
