@@ -5,9 +5,6 @@
 
 namespace zephol::legacy {
 
-const uint32_t kMultiline = PCRE2_MULTILINE;
-const uint32_t kDotAll = PCRE2_DOTALL;
-
 // The compiled pattern, its limits and per-thread match state live in the ZMD reader's
 // PCRE2 owner; this class only adds the legacy reader's match shape.
 struct Regex::Compiled : zmdscan::Regex {

@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "zmd/regex.h"
+
 namespace zephol::legacy {
 
 struct Match {
@@ -32,7 +34,7 @@ struct Match {
 
 class Regex {
  public:
-  // flags: PCRE2 option bits added to PCRE2_UTF | PCRE2_UCP (e.g. PCRE2_MULTILINE).
+  // flags: kMultiline / kDotAll added to Unicode matching.
   explicit Regex(const char* pattern, uint32_t flags = 0);
   ~Regex();
   Regex(const Regex&) = delete;
@@ -56,9 +58,8 @@ class Regex {
   std::unique_ptr<Compiled> code_;
 };
 
-// Python-style multi-line flag and dot-all flag, re-exported so callers need not include
-// pcre2.h.
-extern const uint32_t kMultiline;
-extern const uint32_t kDotAll;
+// Python-style multi-line flag and dot-all flag (the ZMD reader's).
+inline constexpr uint32_t kMultiline = zmdscan::kMultiline;
+inline constexpr uint32_t kDotAll = zmdscan::kDotAll;
 
 }  // namespace zephol::legacy

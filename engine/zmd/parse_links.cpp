@@ -130,7 +130,7 @@ void Parser::state_changes() {
   static const Regex re(
       "(*LF)\\[\\[([!?*>@~]?)(.+?)\\]\\]:[\\t-\\r\\x{1c}-\\x{20}\\x{85}\\p{Z}]*(.+?)"
       "[\\t-\\r\\x{1c}-\\x{20}\\x{85}\\p{Z}]*--[\\t-\\r\\x{1c}-\\x{20}\\x{85}\\p{Z}]*(.+?)$",
-      PCRE2_MULTILINE);
+      kMultiline);
   std::vector<Span> g;
   size_t pos = 0;
   while (pos <= body_.size() && re.search(body_, pos, g)) {

@@ -1,9 +1,14 @@
 #include "zmd/regex.h"
 
+#define PCRE2_CODE_UNIT_WIDTH 8
+#include <pcre2.h>
+
 #include <cstdio>
 #include <cstdlib>
 
 namespace zephol::zmdscan {
+
+static_assert(kMultiline == PCRE2_MULTILINE && kDotAll == PCRE2_DOTALL);
 
 namespace {
 

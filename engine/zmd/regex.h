@@ -2,17 +2,23 @@
 // ZMD reader. Patterns are compiled once and shared; matching is thread-safe because each
 // thread uses its own match data and match context. Every match runs under match and
 // depth limits, so no subject can make a match run away: a match that hits a limit counts
-// as no match.
+// as no match. This is the only owner of PCRE2 in the engine; callers never see pcre2.h.
 #pragma once
 
-#define PCRE2_CODE_UNIT_WIDTH 8
-#include <pcre2.h>
-
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
+// PCRE2's compiled pattern (8-bit code units), opaque here.
+struct pcre2_real_code_8;
+
 namespace zephol::zmdscan {
+
+// Option bits for Regex: "^" and "$" at every line, and "." matching a line feed
+// (PCRE2's own values; regex.cpp checks them).
+inline constexpr uint32_t kMultiline = 0x00000400u;
+inline constexpr uint32_t kDotAll = 0x00000020u;
 
 struct Span {
   size_t begin = 0;
@@ -25,7 +31,7 @@ struct Span {
 
 class Regex {
  public:
-  // `options` adds PCRE2_MULTILINE / PCRE2_DOTALL etc. to PCRE2_UTF | PCRE2_UCP.
+  // `options` adds kMultiline / kDotAll to Unicode matching (UTF and UCP).
   // Aborts the process on a pattern that does not compile (a programming error).
   Regex(const char* pattern, uint32_t options = 0);
   ~Regex();
@@ -39,7 +45,7 @@ class Regex {
   bool contains(std::string_view subject) const;
 
  private:
-  pcre2_code* code_ = nullptr;
+  pcre2_real_code_8* code_ = nullptr;
   uint32_t captures_ = 0;
 };
 
