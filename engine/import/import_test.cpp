@@ -25,14 +25,7 @@ MemoryRepository new_space() {
   return MemoryRepository::create("import/space" + std::to_string(space_counter++), "", "ann");
 }
 
-std::string error_of(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-  return "";
-}
+using testing::error_of;
 
 void write_text(const fs::path& path, const std::string& text) {
   fs::create_directories(path.parent_path());

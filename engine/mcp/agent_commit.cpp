@@ -60,7 +60,7 @@ void check_inputs(const std::string& entity, const ojson& type, const ojson& fie
 void link_endeavor(CommitDraft& d) {
   if (d.endeavor.empty() || d.subject_type) return;
   bool linked = std::any_of(d.parents.begin(), d.parents.end(), [&](const ojson& p) {
-    return p.is_object() && lower_trim(value_text(p.value("target", ojson()))) == lower_unicode(d.endeavor);
+    return p.is_object() && lower_trim(json_text(p.value("target", ojson()))) == lower_unicode(d.endeavor);
   });
   if (linked) return;
   ojson linked_parents = ojson::array({ojson{{"role", containment_role(d.et)}, {"target", d.endeavor}}});
@@ -73,8 +73,8 @@ std::string commit_subject(const CommitDraft& d) {
   for (const auto& line : split(d.body, '\n'))
     if (!trim(line).empty()) return d.entity + " — " + trim(line);
   for (const auto& [k, v] : d.fields.items()) {
-    if (lower_trim(k) == "type" || trim(value_text(v)).empty()) continue;
-    return d.entity + " · " + k + ": " + trim(value_text(v));
+    if (lower_trim(k) == "type" || trim(json_text(v)).empty()) continue;
+    return d.entity + " · " + k + ": " + trim(json_text(v));
   }
   return d.entity;
 }
@@ -82,11 +82,6 @@ std::string commit_subject(const CommitDraft& d) {
 }  // namespace
 
 std::string lower_trim(const std::string& s) { return lower_unicode(trim(s)); }
-
-std::string value_text(const ojson& v) {
-  if (v.is_null()) return "";
-  return v.is_string() ? v.get<std::string>() : dump_compact(v);
-}
 
 std::string candidate_text(const std::vector<CandidateRecord>& cands, size_t n) {
   std::vector<std::string> parts;
@@ -144,7 +139,7 @@ std::string read_commit_draft(const ojson& args, CommitDraft& d) {
   d.subject_type = kSubjectTypes.count(d.et) > 0;
   d.prose = !trim(d.body).empty();
   for (const auto& [k, v] : d.fields.items())
-    if (kProseFields.count(lower_trim(k)) && !trim(value_text(v)).empty()) d.prose = true;
+    if (kProseFields.count(lower_trim(k)) && !trim(json_text(v)).empty()) d.prose = true;
   link_endeavor(d);
   return "";
 }
@@ -162,7 +157,7 @@ void look_up_space(CommitDraft& d, const MemoryRepository& repo) {
   if (!d.retriever || d.et.empty() || d.subject_type || d.et == "concept") return;
   try {
     std::vector<std::string> words = {d.entity, d.body};
-    for (const auto& [k, v] : d.fields.items()) words.push_back(value_text(v));
+    for (const auto& [k, v] : d.fields.items()) words.push_back(json_text(v));
     std::string norm_entity = norm(d.entity);
     for (auto& c : d.retriever->suggest_parents(join(words, " "), 4, norm_entity, d.et))
       if (norm(c.label) != norm(d.endeavor)) d.candidates.push_back(c);

@@ -66,7 +66,6 @@ std::string commit_receipt(const CommitDraft& draft, const std::string& sha,
 
 // Shared by the gates and the receipt.
 std::string lower_trim(const std::string& s);
-std::string value_text(const ojson& v);
 std::string candidate_text(const std::vector<CandidateRecord>& cands, size_t n);
 bool is_reasoning_role(const std::string& role);
 // Writes `zmd` under `heading` to the space's AI inbox and commits it (ZCP-Agent "ai").

@@ -78,7 +78,7 @@ std::optional<std::string> orphan_gate(CommitDraft& d, Session& session,
                                        const std::string& space_id) {
   if (d.et.empty() || d.subject_type || d.et == "concept") return std::nullopt;
   bool attached = !d.endeavor.empty() || std::any_of(d.parents.begin(), d.parents.end(), [](const ojson& p) {
-                    return p.is_object() && is_attaching_role(lower_trim(value_text(p.value("role", ojson()))));
+                    return p.is_object() && is_attaching_role(lower_trim(json_text(p.value("role", ojson()))));
                   });
   if (attached || d.standalone) return std::nullopt;
   const auto& candidates = d.candidates;

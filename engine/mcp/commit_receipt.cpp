@@ -15,7 +15,7 @@ std::string commit_receipt(const CommitDraft& d, const std::string& sha,
   std::vector<std::string> edges;
   for (const auto& p : d.parents) {
     if (!p.is_object()) continue;
-    std::string role = trim(value_text(p.value("role", ojson()))), target = trim(value_text(p.value("target", ojson())));
+    std::string role = trim(json_text(p.value("role", ojson()))), target = trim(json_text(p.value("target", ojson())));
     if (!role.empty() && !target.empty()) edges.push_back(role + "→" + target);
   }
   std::vector<std::string> lines = {"[" + std::string(d.update ? "updated" : "committed") + "] " + sha.substr(0, 8) +
@@ -37,8 +37,8 @@ std::string commit_receipt(const CommitDraft& d, const std::string& sha,
                     "that changes.");
   } else if (!d.candidates.empty()) {
     bool reasoning_parent = std::any_of(d.parents.begin(), d.parents.end(), [&](const ojson& p) {
-      return p.is_object() && is_reasoning_role(lower_trim(value_text(p.value("role", ojson())))) &&
-             lower_trim(value_text(p.value("target", ojson()))) != lower_unicode(d.endeavor);
+      return p.is_object() && is_reasoning_role(lower_trim(json_text(p.value("role", ojson())))) &&
+             lower_trim(json_text(p.value("target", ojson()))) != lower_unicode(d.endeavor);
     });
     if (!reasoning_parent)
       lines.push_back("  [grow] filed under its project, but it likely also connects to prior thinking: " +

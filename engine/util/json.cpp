@@ -70,6 +70,11 @@ std::optional<JsonMemberTexts> object_member_texts(std::string_view text) {
   return out;
 }
 
+std::string json_text(const ojson& value) {
+  if (value.is_null()) return "";
+  return value.is_string() ? value.get<std::string>() : dump_compact(value);
+}
+
 std::string dump_compact(const json& value) { return dump_with(value, -1); }
 std::string dump_compact(const ojson& value) { return dump_with(value, -1); }
 std::string dump_file(const json& value) { return dump_with(value, 2) + "\n"; }

@@ -22,6 +22,9 @@ std::string dump_compact(const ojson& value);
 std::string dump_file(const json& value);
 std::string dump_file(const ojson& value);
 
+// A value as text: a string as it is, null as "", anything else as compact JSON.
+std::string json_text(const ojson& value);
+
 // The members of a JSON object text, each value as its exact text, without building the
 // values: a large answer can be passed on unparsed. Null when `text` is not one valid
 // JSON object. Member names are decoded; a repeated name appears twice.

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <random>
 
-#include "bridge/params.h"
 #include "core/memory_repository.h"
 #include "core/paths.h"
 #include "util/error.h"
@@ -22,16 +21,6 @@ namespace {
 constexpr const char* kNoParentHint =
     "This knowing-layer suggestion was proposed without a reasoning parent. Add one via the "
     "`parents` field (role + target) so the Reasoning DAG grows.";
-
-std::string text_of(const ojson& v) {
-  if (v.is_null()) return "";
-  return v.is_string() ? v.get<std::string>() : dump_compact(v);
-}
-
-// A text parameter ("" when absent or null); another JSON type fails naming the key.
-std::string param_text(const ojson& params, const char* key) {
-  return param_string_or(params, key, "");
-}
 
 std::string random_id() {
   thread_local std::mt19937_64 rng{std::random_device{}()};
@@ -72,8 +61,8 @@ ojson clean_parents(const ojson* parents) {
   if (!parents || !parents->is_array()) return out;
   for (const auto& p : *parents) {
     if (!p.is_object()) continue;
-    std::string role = lower_unicode(trim(text_of(p.value("role", ojson()))));
-    std::string target = trim(text_of(p.value("target", ojson())));
+    std::string role = lower_unicode(trim(json_text(p.value("role", ojson()))));
+    std::string target = trim(json_text(p.value("target", ojson())));
     if (role.empty() || target.empty() || !is_parent_role(role)) continue;
     require_plain_name("parent target", target);
     out.push_back(ojson{{"role", role}, {"target", target}});
@@ -135,12 +124,6 @@ class Queue {
   bool corrupt_ = false;
 };
 
-std::string required_space(const ojson& params, const char* message) {
-  std::string id = trim(param_text(params, "space_id"));
-  if (id.empty()) throw Error(message);
-  return id;
-}
-
 // Drops the proposal `id` from the space's queue under its lock; returns how many remain.
 size_t remove_proposal(const std::string& space_id, const std::string& id) {
   Queue queue(space_id);
@@ -170,25 +153,6 @@ std::filesystem::path queue_file_for(const std::string& space_id) {
     }
   }
   return paths().pending_dir / (encoded + ".json");
-}
-
-ojson propose(const ojson& params) {
-  params_object(params);
-  expect_array_of_objects("parents", param_value_or_null(params, "parents"), {"role", "target"});
-  expect_array("candidates", param_value_or_null(params, "candidates"));
-  ProposalDraft draft;
-  draft.space_id = param_text(params, "space_id");
-  draft.type = param_text(params, "type");
-  draft.title = param_text(params, "title");
-  draft.body = param_text(params, "body");
-  draft.source = param_text(params, "source");
-  draft.context = param_text(params, "context");
-  draft.reason_gated = param_text(params, "reason_gated");
-  draft.repair_hint = param_text(params, "repair_hint");
-  if (const ojson* p = param_value(params, "parents"); p && p->is_array()) draft.parents = *p;
-  if (const ojson* c = param_value(params, "candidates"); c && c->is_array())
-    for (const auto& item : *c) draft.candidates.push_back(text_of(item));
-  return queue_proposal(draft);
 }
 
 ojson queue_proposal(const ProposalDraft& draft) {
@@ -259,9 +223,9 @@ ojson queue_proposal(const ProposalDraft& draft) {
   return record;
 }
 
-ojson list_proposals(const ojson& params) {
-  params_object(params);
-  std::string space_id = required_space(params, "space_id is required");
+ojson list_proposals(const std::string& space) {
+  std::string space_id = trim(space);
+  if (space_id.empty()) throw Error("space_id is required");
   ojson items = Queue(space_id).read();
   std::vector<ojson> sorted(items.begin(), items.end());
   auto created = [](const ojson& p) {
@@ -277,20 +241,16 @@ ojson list_proposals(const ojson& params) {
   return out;
 }
 
-ojson reject_proposal(const ojson& params) {
-  params_object(params);
-  std::string space_id = trim(param_text(params, "space_id"));
-  std::string id = trim(param_text(params, "id"));
+ojson reject_proposal(const std::string& space, const std::string& proposal_id) {
+  std::string space_id = trim(space);
+  std::string id = trim(proposal_id);
   if (space_id.empty() || id.empty()) throw Error("space_id and id are required");
   return ojson{{"ok", true}, {"remaining", remove_proposal(space_id, id)}};
 }
 
-ojson confirm_proposal(const ojson& params) {
-  params_object(params);
-  expect_object("edits", param_value_or_null(params, "edits"));
-  expect_array_of_objects("parents", param_value_or_null(params, "parents"), {"role", "target"});
-  std::string space_id = trim(param_text(params, "space_id"));
-  std::string id = trim(param_text(params, "id"));
+ojson confirm_proposal(const ProposalConfirmation& confirmation) {
+  std::string space_id = trim(confirmation.space_id);
+  std::string id = trim(confirmation.id);
   if (space_id.empty() || id.empty()) throw Error("space_id and id are required");
 
   ojson proposal;
@@ -305,18 +265,17 @@ ojson confirm_proposal(const ojson& params) {
   }
   if (proposal.is_null()) throw Error("suggestion '" + id + "' not found");
 
-  const ojson* edits_value = param_value(params, "edits");
-  ojson edits = edits_value && edits_value->is_object() ? *edits_value : ojson::object();
+  const ojson& edits = confirmation.edits.is_object() ? confirmation.edits : ojson::object();
   auto pick = [&](const char* key) {
-    if (edits.contains(key) && !edits[key].is_null() && !text_of(edits[key]).empty())
-      return text_of(edits[key]);
-    return proposal.contains(key) ? text_of(proposal[key]) : std::string();
+    if (edits.contains(key) && !edits[key].is_null() && !json_text(edits[key]).empty())
+      return json_text(edits[key]);
+    return proposal.contains(key) ? json_text(proposal[key]) : std::string();
   };
   std::string title = trim(pick("title"));
   std::string body = pick("body");
   std::string type = trim(pick("type"));
   if (title.empty()) throw Error("a title is required to confirm this suggestion");
-  std::string merge_into = trim(param_text(params, "merge_into"));
+  std::string merge_into = trim(confirmation.merge_into);
   require_plain_name("title", title);
   require_plain_name("type", type);
   require_plain_name("merge_into", merge_into);
@@ -341,16 +300,16 @@ ojson confirm_proposal(const ojson& params) {
   if (proposal.contains("parents") && proposal["parents"].is_array()) {
     for (const auto& p : proposal["parents"]) {
       if (!p.is_object()) continue;
-      std::string role = trim(text_of(p.value("role", ojson())));
-      std::string target = trim(text_of(p.value("target", ojson())));
+      std::string role = trim(json_text(p.value("role", ojson())));
+      std::string target = trim(json_text(p.value("target", ojson())));
       if (!role.empty() && !target.empty()) parents.emplace_back(role, target);
     }
   }
-  if (const ojson* extra = param_value(params, "parents"); extra && extra->is_array()) {
-    for (const auto& p : *extra) {
+  if (confirmation.parents.is_array()) {
+    for (const auto& p : confirmation.parents) {
       if (!p.is_object()) continue;
-      std::string role = trim(text_of(p.value("role", ojson())));
-      std::string target = trim(text_of(p.value("target", ojson())));
+      std::string role = trim(json_text(p.value("role", ojson())));
+      std::string target = trim(json_text(p.value("target", ojson())));
       if (role.empty() || target.empty() || seen(role, target)) continue;
       require_plain_name("parent role", role);
       require_plain_name("parent target", target);

@@ -38,9 +38,25 @@ struct ProposalDraft {
 // that would break its ZMD line.
 ojson queue_proposal(const ProposalDraft& draft);
 
-ojson propose(const ojson& params);       // crystallization.propose
-ojson list_proposals(const ojson& params);  // crystallization.list
-ojson reject_proposal(const ojson& params);  // crystallization.reject
-ojson confirm_proposal(const ojson& params);  // crystallization.confirm
+// The space's proposals, newest first: {"items", "count"}. Fails on a blank space id.
+ojson list_proposals(const std::string& space_id);
+
+// Drops one proposal: {"ok", "remaining"}. An unknown id removes nothing.
+ojson reject_proposal(const std::string& space_id, const std::string& id);
+
+// The user's answer to one proposal: edits of its title, body or type (blank or null
+// keeps the proposal's own), an existing entity to merge it into instead, and parents
+// added to the proposal's own ([{"role", "target"}], repeats ignored).
+struct ProposalConfirmation {
+  std::string space_id;
+  std::string id;
+  ojson edits = ojson::object();
+  std::string merge_into;
+  ojson parents = ojson::array();
+};
+
+// Commits the proposal as an entity (or as a merge into `merge_into`), then removes it
+// from the queue: {"ok", "sha", "entity_label", "entity_type", "merged_into", "remaining"}.
+ojson confirm_proposal(const ProposalConfirmation& confirmation);
 
 }  // namespace zephol

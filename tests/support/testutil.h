@@ -2,7 +2,9 @@
 // real engine binary.
 #pragma once
 
+#include <exception>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -42,5 +44,15 @@ std::filesystem::path built_binary(const std::string& relative);
 
 // Runs a git command in `dir`; returns its standard output; fails the test on error.
 std::string git(const std::filesystem::path& dir, const std::vector<std::string>& args);
+
+// The message of what `f` throws; "" when it returns.
+inline std::string error_of(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const std::exception& e) {
+    return e.what();
+  }
+  return "";
+}
 
 }  // namespace zephol::testing

@@ -1,0 +1,128 @@
+// The crystallization.* methods over the per-space proposal queue.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+
+#include "core/memory_repository.h"
+#include "core/paths.h"
+#include "core/test_data_root.h"
+#include "support/testutil.h"
+#include "handlers/proposal_methods.h"
+#include "util/fs.h"
+#include "writing/proposal_queue.h"
+
+namespace zephol {
+namespace {
+
+using testing::error_of;
+
+class Proposals : public ::testing::Test {
+ protected:
+  ojson call(ojson (*f)(const ojson&), ojson params) {
+    params["space_id"] = space;
+    return f(params);
+  }
+  std::string space = "team/one";
+};
+
+TEST_F(Proposals, DedupeParentsAndWarnings) {
+  space = "dedupe/space";
+  ojson a = call(crystallization_propose, {{"type", "decision"}, {"title", "Use SQLite"},
+                           {"parents", ojson::array({ojson{{"role", "derived_from"}, {"target", "Speed"}},
+                                                     ojson{{"role", "likes"}, {"target", "x"}},
+                                                     ojson{{"role", "Supports"}, {"target", " "}}})}});
+  EXPECT_EQ(a["source"], "manual");
+  ASSERT_EQ(a["parents"].size(), 1u);
+  EXPECT_EQ(a["parents"][0]["role"], "derived_from");
+  ojson b = call(crystallization_propose, {{"type", " Decision "}, {"title", "use sqlite "}, {"body", "why"},
+                           {"parents", ojson::array({ojson{{"role", "supports"}, {"target", "Plan"}}})}});
+  EXPECT_EQ(b["id"], a["id"]);
+  EXPECT_EQ(b["created_at"], a["created_at"]);
+  EXPECT_EQ(b["parents"].size(), 2u);
+  EXPECT_EQ(b["body"], "why");
+  ojson other = call(crystallization_propose, {{"type", "question"}, {"title", "Use SQLite"}});
+  EXPECT_NE(other["id"], a["id"]);
+
+  ojson insight = call(crystallization_propose, {{"type", "insight"}, {"title", "Caching helps"}});
+  EXPECT_EQ(insight["warnings"][0]["code"], "knowing_without_parent");
+  ojson grounded = call(crystallization_propose, {{"type", "insight"}, {"title", "Caching helps"},
+                                  {"parents", ojson::array({ojson{{"role", "raises"}, {"target", "Q"}}})}});
+  EXPECT_FALSE(grounded.contains("warnings"));
+
+  ojson listed = call(crystallization_list, ojson::object());
+  EXPECT_EQ(listed["count"], 3);
+  EXPECT_EQ(listed["items"][0]["title"], "Caching helps");  // newest first
+
+  struct Missing { ojson params; const char* error; };
+  for (const auto& m : {Missing{{{"type", "x"}, {"title", "y"}}, "space_id is required"},
+                        Missing{{{"space_id", "s"}, {"title", "y"}}, "type is required"},
+                        Missing{{{"space_id", "s"}, {"type", "x"}}, "title is required"}})
+    EXPECT_EQ(error_of([&] { crystallization_propose(m.params); }), m.error);
+  EXPECT_NE(error_of([&] { call(crystallization_propose, {{"type", "x"}, {"title", "a]]\n[[b"}}); }), "");
+}
+
+TEST_F(Proposals, ConfirmWritesTheEntityAndRemovesOnlyIt) {
+  space = "confirm/space";
+  MemoryRepository::create(space, "", "ann");
+  ojson q = call(crystallization_propose, {{"type", "question"}, {"title", "Which database"},
+                           {"parents", ojson::array({ojson{{"role", "raises"}, {"target", "Storage plan"}}})}});
+  ojson i = call(crystallization_propose, {{"type", "insight"}, {"title", "Indexes matter"}, {"body", "Measured."}});
+  ojson keep = call(crystallization_propose, {{"type", "note"}, {"title", "Keep me"}});
+
+  ojson r = call(crystallization_confirm, {{"id", q["id"]}});
+  EXPECT_EQ(r["entity_label"], "Which database");
+  EXPECT_TRUE(r["merged_into"].is_null());
+  EXPECT_EQ(r["remaining"], 2);
+  auto repo = MemoryRepository::open(space);
+  auto last = repo.log(1)[0];
+  EXPECT_EQ(last.subject, "crystallize · Which database");
+  EXPECT_EQ(last.body, "[[?Which database]]\n\n[[?Which database]] →(raises) [[Storage plan]]");
+
+  ojson m = call(crystallization_confirm, {{"id", i["id"]}, {"merge_into", "Performance"},
+                                    {"edits", {{"body", "Edited."}}},
+                                    {"parents", ojson::array({ojson{{"role", "Supports"}, {"target", "Goal"}}})}});
+  EXPECT_EQ(m["merged_into"], "Performance");
+  last = repo.log(1)[0];
+  EXPECT_EQ(last.subject, "merge · Performance");
+  EXPECT_EQ(last.body, "[[Performance]]\n\nEdited.\n\n[[Performance]] →(Supports) [[Goal]]");
+
+  EXPECT_EQ(error_of([&] { call(crystallization_confirm, {{"id", "nope"}}); }), "suggestion 'nope' not found");
+  ojson listed = call(crystallization_list, ojson::object());
+  ASSERT_EQ(listed["count"], 1);
+  EXPECT_EQ(listed["items"][0]["id"], keep["id"]);
+
+  ojson typed = call(crystallization_propose, {{"type", "insight"}, {"title", "Typed"}});
+  call(crystallization_confirm, {{"id", typed["id"]}});
+  EXPECT_EQ(repo.log(1)[0].body, "[[Typed]]\n>>type: insight");
+}
+
+TEST_F(Proposals, CorruptOrNonArrayQueuesAreKeptAside) {
+  for (const char* content : {"{\"not\": \"an array\"}", "garbage ["}) {
+    space = std::string("corrupt/") + (content[0] == '{' ? "object" : "text");
+    write_file_atomic(queue_file_for(space), content);
+    EXPECT_EQ(call(crystallization_list, ojson::object())["count"], 0);
+    call(crystallization_propose, {{"type", "note"}, {"title", "New"}});
+    EXPECT_EQ(call(crystallization_list, ojson::object())["count"], 1);
+    int aside = 0;
+    for (const auto& e : std::filesystem::directory_iterator(paths().pending_dir))
+      if (e.path().filename().string().find(queue_file_for(space).filename().string() + ".corrupt-") == 0) {
+        ++aside;
+        EXPECT_EQ(*read_file(e.path()), content);
+      }
+    EXPECT_EQ(aside, 1);
+  }
+}
+
+TEST_F(Proposals, RejectRemovesById) {
+  space = "reject/space";
+  ojson a = call(crystallization_propose, {{"type", "note"}, {"title", "A"}});
+  call(crystallization_propose, {{"type", "note"}, {"title", "B"}});
+  ojson r = call(crystallization_reject, {{"id", a["id"]}});
+  EXPECT_EQ(r["remaining"], 1);
+  EXPECT_EQ(call(crystallization_reject, {{"id", "none"}})["remaining"], 1);
+  EXPECT_EQ(error_of([&] { crystallization_reject({{"space_id", "x"}}); }), "space_id and id are required");
+}
+
+}  // namespace
+}  // namespace zephol
