@@ -7,9 +7,10 @@
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
-#include <mutex>
 #include <optional>
 #include <string>
+
+#include "util/mutex.h"
 
 namespace zephol::shell {
 
@@ -20,9 +21,9 @@ class LineQueue {
   LineQueue& operator=(const LineQueue&) = delete;
 
   // False when the queue is closed (also when it closes while waiting for room).
-  bool push(std::string line) {
-    std::unique_lock<std::mutex> guard(mu_);
-    not_full_.wait(guard, [&] { return closed_ || lines_.size() < capacity_; });
+  bool push(std::string line) EXCLUDES(mu_) {
+    MutexLock guard(mu_);
+    while (!closed_ && lines_.size() >= capacity_) not_full_.wait(mu_);
     if (closed_) return false;
     lines_.push_back(std::move(line));
     not_empty_.notify_one();
@@ -31,9 +32,9 @@ class LineQueue {
 
   // The next line; nullopt once the queue is closed and, unless `discard` was asked
   // for at closing, empty.
-  std::optional<std::string> pop() {
-    std::unique_lock<std::mutex> guard(mu_);
-    not_empty_.wait(guard, [&] { return closed_ || !lines_.empty(); });
+  std::optional<std::string> pop() EXCLUDES(mu_) {
+    MutexLock guard(mu_);
+    while (!closed_ && lines_.empty()) not_empty_.wait(mu_);
     if (lines_.empty()) return std::nullopt;
     std::string line = std::move(lines_.front());
     lines_.pop_front();
@@ -41,26 +42,27 @@ class LineQueue {
     return line;
   }
 
-  void close(bool discard = false) {
-    std::lock_guard<std::mutex> guard(mu_);
+  void close(bool discard = false) EXCLUDES(mu_) {
+    MutexLock guard(mu_);
     closed_ = true;
     if (discard) lines_.clear();
     not_full_.notify_all();
     not_empty_.notify_all();
   }
 
-  bool closed() const {
-    std::lock_guard<std::mutex> guard(mu_);
+  bool closed() const EXCLUDES(mu_) {
+    MutexLock guard(mu_);
     return closed_;
   }
 
  private:
   const size_t capacity_;
-  mutable std::mutex mu_;
-  std::condition_variable not_full_;
-  std::condition_variable not_empty_;
-  std::deque<std::string> lines_;  // guarded by mu_
-  bool closed_ = false;            // guarded by mu_
+  mutable Mutex mu_;
+  // Waits release and retake mu_ itself (Mutex is BasicLockable).
+  std::condition_variable_any not_full_;
+  std::condition_variable_any not_empty_;
+  std::deque<std::string> lines_ GUARDED_BY(mu_);
+  bool closed_ GUARDED_BY(mu_) = false;
 };
 
 }  // namespace zephol::shell
