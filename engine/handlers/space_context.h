@@ -1,13 +1,11 @@
-// Shared routines of the bridge methods: space resolution, opening, the head commit id
-// and the layer ordering of head documents.
+// The bridge methods' space parameter: resolution and opening from their params (the
+// rest of a space's documents is in service/space_documents.h, included here).
 #pragma once
 
-#include <functional>
 #include <string>
-#include <utility>
-#include <vector>
 
 #include "core/memory_repository.h"
+#include "service/space_documents.h"
 #include "util/json.h"
 
 namespace zephol {
@@ -17,21 +15,5 @@ namespace zephol {
 std::string resolve_space_id(const ojson& params);
 // Resolves and opens (fails with the open message when the space does not exist).
 MemoryRepository open_space(const ojson& params);
-// Full head commit id of a space; "" when no commit or the space cannot be opened.
-std::string head_commit_id(const std::string& space_id);
-// Layer rank of a document path: 0 seed, 1 "_reasoning/" or "_mcp/", 2 "_registry/edits.md".
-int layer_rank(const std::string& rel_path);
-// Head documents ordered by (layer rank, path).
-std::vector<std::pair<std::string, std::string>> ordered_head_documents(const MemoryRepository& repo);
-// Just the texts, in that order.
-std::vector<std::string> ordered_head_texts(const MemoryRepository& repo);
-
-// Hooks run after a space was moved to the trash (space.delete), with the deleted space
-// id: modules that cache per-space state (the retriever cache) register one at start-up
-// to forget that state. Registration and notification are thread-safe; a hook that
-// throws is logged and the others still run.
-using SpaceDeletedHook = std::function<void(const std::string& space_id)>;
-void on_space_deleted(SpaceDeletedHook hook);
-void notify_space_deleted(const std::string& space_id);
 
 }  // namespace zephol

@@ -1,9 +1,9 @@
 // The tools on a space as a whole: status and sync.
 #include <algorithm>
 
-#include "handlers/space_context.h"
 #include "mcp/tool_schema.h"
 #include "mcp/tool_table.h"
+#include "service/space_documents.h"
 #include "service/space_status.h"
 #include "sync/remote.h"
 
@@ -39,7 +39,7 @@ Tool status_tool() {
   t.definition = tool_definition("status", "Memory status", 
       R"ZD(Memory Space status — commit count, contributors, remote state.)ZD", true, {});
   t.handler = [](const ToolRequest& r) {
-    return dump_compact(space_status(open_space(ojson{{"space_id", r.space_id}})).to_json());
+    return dump_compact(space_status(MemoryRepository::open(resolve_space(r.space_id))).to_json());
   };
   return t;
 }
