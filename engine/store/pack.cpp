@@ -142,7 +142,7 @@ void ZepholPack::detect_fts() {
 std::unique_ptr<ZepholPack> ZepholPack::create(const std::string& path,
                                                const ManifestEntries& manifest) {
   std::unique_ptr<ZepholPack> pack(new ZepholPack(path, sqlite::Database::open(path)));
-  std::lock_guard lock(pack->mu_);
+  MutexLock lock(pack->mu_);
   pack->create_schema(manifest);
   return pack;
 }
@@ -177,7 +177,7 @@ std::unique_ptr<ZepholPack> ZepholPack::open_untrusted(const std::string& path) 
 std::unique_ptr<ZepholPack> ZepholPack::open_with(const std::string& path,
                                                   std::unique_ptr<sqlite::Database> db) {
   std::unique_ptr<ZepholPack> pack(new ZepholPack(path, std::move(db)));
-  std::lock_guard lock(pack->mu_);
+  MutexLock lock(pack->mu_);
   // A file that is no database fails here, with SQLite's message.
   pack->db_->prepare("SELECT count(*) FROM sqlite_master").run();
   bool available = true;
@@ -193,13 +193,13 @@ std::unique_ptr<ZepholPack> ZepholPack::open_with(const std::string& path,
 }
 
 void ZepholPack::close() {
-  std::lock_guard lock(mu_);
+  MutexLock lock(mu_);
   db_.reset();
   vectors_.reset();
 }
 
 std::optional<std::string> ZepholPack::manifest_get(std::string_view key) {
-  std::lock_guard lock(mu_);
+  MutexLock lock(mu_);
   sqlite::Statement& stmt = db().cached(kManifestGet);
   stmt.bind(1, key);
   if (!stmt.step() || stmt.is_null(0)) return std::nullopt;
@@ -207,7 +207,7 @@ std::optional<std::string> ZepholPack::manifest_get(std::string_view key) {
 }
 
 void ZepholPack::manifest_set(std::string_view key, std::string_view value) {
-  std::lock_guard lock(mu_);
+  MutexLock lock(mu_);
   db().cached(kManifestUpsert).bind(1, key).bind(2, value).run();
 }
 
@@ -238,7 +238,7 @@ void ZepholPack::materialize(const ZMDDocument& doc, const MaterializeOptions& o
     }
   }
 
-  std::lock_guard lock(mu_);
+  MutexLock lock(mu_);
   sqlite::Database& d = db();
   ranker_.reset();  // the statistics are read again after this refill
   ranker_tried_ = false;
@@ -361,7 +361,7 @@ void ZepholPack::materialize(const ZMDDocument& doc, const MaterializeOptions& o
 }
 
 ZMDDocument ZepholPack::to_document() {
-  std::lock_guard lock(mu_);
+  MutexLock lock(mu_);
   sqlite::Database& d = db();
   ZMDDocument doc;
   sqlite::ReadTransaction read(d);
@@ -408,7 +408,7 @@ std::shared_ptr<const GraphIndex> ZepholPack::hydrate() {
 }
 
 ojson ZepholPack::stats() {
-  std::lock_guard lock(mu_);
+  MutexLock lock(mu_);
   sqlite::Database& d = db();
   auto count = [&](const char* sql) {
     sqlite::Statement s = d.prepare(sql);

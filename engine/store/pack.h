@@ -16,7 +16,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,6 +29,7 @@
 #include "store/sqlite.h"
 #include "util/json.h"
 #include "zmd/models.h"
+#include "util/mutex.h"
 
 namespace zephol {
 
@@ -131,36 +131,37 @@ class ZepholPack {
   ZepholPack(std::string path, std::unique_ptr<sqlite::Database> db);
   static std::unique_ptr<ZepholPack> open_with(const std::string& path,
                                                std::unique_ptr<sqlite::Database> db);
-  sqlite::Database& db();
-  void detect_fts();
-  void create_schema(const ManifestEntries& manifest);
-  std::vector<PackHit> find_locked(std::string_view query, int k);
-  std::vector<PackHit> find_sparse_locked(const TermWeights& query, int k);
-  std::vector<PackHit> find_dense_locked(const std::vector<float>& query, int k, double floor);
-  std::vector<std::string> phrase_hits_locked(std::string_view query, int k);
-  std::string label_of(const std::string& id);
-  bool has_rows_locked(const char* sql, std::optional<bool>& cache);
-  void load_vectors_locked();
+  sqlite::Database& db() REQUIRES(mu_);
+  void detect_fts() REQUIRES(mu_);
+  void create_schema(const ManifestEntries& manifest) REQUIRES(mu_);
+  std::vector<PackHit> find_locked(std::string_view query, int k) REQUIRES(mu_);
+  std::vector<PackHit> find_sparse_locked(const TermWeights& query, int k) REQUIRES(mu_);
+  std::vector<PackHit> find_dense_locked(const std::vector<float>& query, int k, double floor)
+      REQUIRES(mu_);
+  std::vector<std::string> phrase_hits_locked(std::string_view query, int k) REQUIRES(mu_);
+  std::string label_of(const std::string& id) REQUIRES(mu_);
+  bool has_rows_locked(const char* sql, std::optional<bool>& cache) REQUIRES(mu_);
+  void load_vectors_locked() REQUIRES(mu_);
 
   std::string path_;
-  std::mutex mu_;
-  std::unique_ptr<sqlite::Database> db_;  // guarded by mu_
+  Mutex mu_;
+  std::unique_ptr<sqlite::Database> db_ GUARDED_BY(mu_);
   bool fts_ = false;                      // fixed after open
-  std::optional<bool> has_sparse_;        // guarded by mu_
-  std::optional<bool> has_dense_;         // guarded by mu_
+  std::optional<bool> has_sparse_ GUARDED_BY(mu_);
+  std::optional<bool> has_dense_ GUARDED_BY(mu_);
   // The full-text statistics in memory, read on the first search after open or refill;
   // null (and the SQL ranking used) when they could not be read.
-  std::unique_ptr<FtsRanker> ranker_;  // guarded by mu_
-  bool ranker_tried_ = false;          // guarded by mu_
+  std::unique_ptr<FtsRanker> ranker_ GUARDED_BY(mu_);
+  bool ranker_tried_ GUARDED_BY(mu_) = false;
   bool untrusted_ = false;             // fixed after open
-  FtsRanker* ranker_locked();
+  FtsRanker* ranker_locked() REQUIRES(mu_);
   // Stored vectors, loaded on the first dense search and dropped by every fill.
   struct StoredVector {
     std::string id;
     std::vector<float> vec;
     double norm = 0;
   };
-  std::optional<std::vector<StoredVector>> vectors_;  // guarded by mu_
+  std::optional<std::vector<StoredVector>> vectors_ GUARDED_BY(mu_);
   // The postings in memory (entity ids numbered in `sparse_ids_`), read on the first sparse
   // search after open or refill; null (and the SQL scoring used) for untrusted packs or
   // when they could not be read.
@@ -168,9 +169,9 @@ class ZepholPack {
     SparseIndex index;
     std::vector<std::string> ids;
   };
-  std::unique_ptr<LoadedPostings> postings_;  // guarded by mu_
-  bool postings_tried_ = false;               // guarded by mu_
-  LoadedPostings* postings_locked();
+  std::unique_ptr<LoadedPostings> postings_ GUARDED_BY(mu_);
+  bool postings_tried_ GUARDED_BY(mu_) = false;
+  LoadedPostings* postings_locked() REQUIRES(mu_);
 };
 
 }  // namespace zephol

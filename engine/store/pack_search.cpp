@@ -64,7 +64,7 @@ std::string ZepholPack::label_of(const std::string& id) {
 }
 
 std::vector<PackHit> ZepholPack::find(std::string_view query, int k) {
-  std::lock_guard lock(mu_);
+  MutexLock lock(mu_);
   sqlite::ReadTransaction read(db());
   return find_locked(query, k);
 }
@@ -128,7 +128,7 @@ FtsRanker* ZepholPack::ranker_locked() {
 }
 
 std::vector<PackHit> ZepholPack::find_sparse(const TermWeights& query, int k) {
-  std::lock_guard lock(mu_);
+  MutexLock lock(mu_);
   sqlite::ReadTransaction read(db());
   return find_sparse_locked(query, k);
 }
@@ -209,7 +209,7 @@ void ZepholPack::load_vectors_locked() {
 
 std::vector<PackHit> ZepholPack::find_dense(const std::vector<float>& query, int k,
                                             double floor) {
-  std::lock_guard lock(mu_);
+  MutexLock lock(mu_);
   sqlite::ReadTransaction read(db());
   return find_dense_locked(query, k, floor);
 }
@@ -242,7 +242,7 @@ std::vector<PackHit> ZepholPack::find_dense_locked(const std::vector<float>& que
 }
 
 std::vector<std::string> ZepholPack::phrase_hits(std::string_view query, int k) {
-  std::lock_guard lock(mu_);
+  MutexLock lock(mu_);
   sqlite::ReadTransaction read(db());
   return phrase_hits_locked(query, k);
 }
@@ -287,7 +287,7 @@ std::vector<PackHit> ZepholPack::find_hybrid(std::string_view query, const Spars
   if (semantic && sparse) sparse_query = sparse->encode(query);
   if (semantic && dense) dense_query = dense->encode_one(std::string(query));
 
-  std::lock_guard lock(mu_);
+  MutexLock lock(mu_);
   sqlite::ReadTransaction read(db());
   const int pool = k * options.pool;
   std::vector<PackHit> lists[3];
@@ -337,12 +337,12 @@ bool ZepholPack::has_rows_locked(const char* sql, std::optional<bool>& cache) {
 }
 
 bool ZepholPack::has_sparse() {
-  std::lock_guard lock(mu_);
+  MutexLock lock(mu_);
   return has_rows_locked(kAnyPosting, has_sparse_);
 }
 
 bool ZepholPack::has_dense() {
-  std::lock_guard lock(mu_);
+  MutexLock lock(mu_);
   return has_rows_locked(kAnyEmbedding, has_dense_);
 }
 
