@@ -11,9 +11,9 @@
 #include "mcp/space_graph.h"
 #include "mcp/tool_table.h"
 #include "retrieval/word_encoder.h"
-#include "service/space_documents.h"
 #include "service/engine_service.h"
 #include "service/head_cache.h"
+#include "service/space_documents.h"
 #include "util/error.h"
 #include "util/text.h"
 

@@ -2,10 +2,10 @@
 
 #include <unordered_set>
 
+#include "service/space_documents.h"
 #include "zmd/graph.h"
 #include "zmd/parser.h"
 
-#include "service/space_documents.h"
 namespace zephol::mcp {
 
 std::shared_ptr<const ZMDDocument> SpaceGraph::parsed(const std::string& path,
