@@ -42,7 +42,8 @@ std::shared_ptr<const std::string> graph_data(const ojson& params) {
   }
   std::string head = repo.head_commit_id();
   // A space without commits is never kept (the cache skips an empty key).
-  std::string key = head.empty() ? std::string() : head + '\n' + (owner ? owner->to_json().dump() : "-");
+  std::string key =
+      head.empty() ? std::string() : head + '\n' + (owner ? owner->to_json().dump() : "-");
   return answers->get(repo.space_id(), key, [&](std::shared_ptr<const std::string>) {
     return std::make_shared<const std::string>(dump_compact(build_graph_data(repo, owner)));
   });
@@ -50,6 +51,8 @@ std::shared_ptr<const std::string> graph_data(const ojson& params) {
 
 }  // namespace
 
-void register_graph_data_methods(Registry& registry) { registry.add("graph.data", TextHandler(graph_data)); }
+void register_graph_data_methods(Registry& registry) {
+  registry.add("graph.data", TextHandler(graph_data));
+}
 
 }  // namespace zephol

@@ -60,7 +60,8 @@ void check_inputs(const std::string& entity, const ojson& type, const ojson& fie
 void link_endeavor(CommitDraft& d) {
   if (d.endeavor.empty() || d.subject_type) return;
   bool linked = std::any_of(d.parents.begin(), d.parents.end(), [&](const ojson& p) {
-    return p.is_object() && lower_trim(json_text(p.value("target", ojson()))) == lower_unicode(d.endeavor);
+    return p.is_object() &&
+           lower_trim(json_text(p.value("target", ojson()))) == lower_unicode(d.endeavor);
   });
   if (linked) return;
   ojson linked_parents = ojson::array({ojson{{"role", containment_role(d.et)}, {"target", d.endeavor}}});

@@ -77,9 +77,10 @@ void bind_owner(CommitDraft& d, const GraphIndex& ix, const UserIdentity& identi
 std::optional<std::string> orphan_gate(CommitDraft& d, Session& session,
                                        const std::string& space_id) {
   if (d.et.empty() || d.subject_type || d.et == "concept") return std::nullopt;
-  bool attached = !d.endeavor.empty() || std::any_of(d.parents.begin(), d.parents.end(), [](const ojson& p) {
-                    return p.is_object() && is_attaching_role(lower_trim(json_text(p.value("role", ojson()))));
-                  });
+  bool attached =
+      !d.endeavor.empty() || std::any_of(d.parents.begin(), d.parents.end(), [](const ojson& p) {
+        return p.is_object() && is_attaching_role(lower_trim(json_text(p.value("role", ojson()))));
+      });
   if (attached || d.standalone) return std::nullopt;
   const auto& candidates = d.candidates;
   bool auto_attach = !candidates.empty() && candidates[0].score >= 6.0 &&

@@ -15,7 +15,8 @@ std::string commit_receipt(const CommitDraft& d, const std::string& sha,
   std::vector<std::string> edges;
   for (const auto& p : d.parents) {
     if (!p.is_object()) continue;
-    std::string role = trim(json_text(p.value("role", ojson()))), target = trim(json_text(p.value("target", ojson())));
+    std::string role = trim(json_text(p.value("role", ojson()))),
+                target = trim(json_text(p.value("target", ojson())));
     if (!role.empty() && !target.empty()) edges.push_back(role + "→" + target);
   }
   std::vector<std::string> lines = {"[" + std::string(d.update ? "updated" : "committed") + "] " + sha.substr(0, 8) +

@@ -7,9 +7,9 @@
 #include "core/paths.h"
 #include "core/space_ids.h"
 #include "mcp/read_tools.h"
-#include "packs/signing_identity.h"
 #include "mcp/tool_schema.h"
 #include "mcp/tool_table.h"
+#include "packs/signing_identity.h"
 #include "util/text.h"
 
 namespace zephol::mcp {

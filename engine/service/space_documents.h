@@ -20,7 +20,8 @@ std::string head_commit_id(const std::string& space_id);
 // Layer rank of a document path: 0 seed, 1 "_reasoning/" or "_mcp/", 2 "_registry/edits.md".
 int layer_rank(const std::string& rel_path);
 // Head documents ordered by (layer rank, path).
-std::vector<std::pair<std::string, std::string>> ordered_head_documents(const MemoryRepository& repo);
+std::vector<std::pair<std::string, std::string>> ordered_head_documents(
+    const MemoryRepository& repo);
 // Just the texts, in that order.
 std::vector<std::string> ordered_head_texts(const MemoryRepository& repo);
 

@@ -28,8 +28,8 @@
 #include "store/sparse_index.h"
 #include "store/sqlite.h"
 #include "util/json.h"
-#include "zmd/models.h"
 #include "util/mutex.h"
+#include "zmd/models.h"
 
 namespace zephol {
 

@@ -7,9 +7,6 @@ template <typename J>
 std::string dump_with(const J& value, int indent) {
   return value.dump(indent, ' ', /*ensure_ascii=*/false, J::error_handler_t::replace);
 }
-}  // namespace
-
-namespace {
 
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
@@ -21,8 +18,8 @@ size_t skip_space(std::string_view t, size_t i) {
 // End of the string token that opens at t[i] (a quote), past its closing quote.
 size_t string_end(std::string_view t, size_t i) {
   for (++i; i < t.size(); ++i) {
-    if (t[i] == '\\') ++i;
-    else if (t[i] == '"') return i + 1;
+    if (t[i] == '"') return i + 1;
+    if (t[i] == '\\') ++i;  // the escaped character cannot close the string
   }
   return t.size();
 }

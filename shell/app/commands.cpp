@@ -11,7 +11,8 @@ namespace zephol::shell {
 
 void CommandRouter::add(const std::string& name, Command command, bool concurrent) {
   add_text(
-      name, [command = std::move(command)](const ojson& args) { return dump_compact(command(args)); },
+      name,
+      [command = std::move(command)](const ojson& args) { return dump_compact(command(args)); },
       concurrent);
 }
 

@@ -369,7 +369,8 @@ class LineSplitter {
 std::optional<uint64_t> reply_id(std::string_view text) {
   ojson id = ojson::parse(text, nullptr, /*allow_exceptions=*/false);
   if (id.is_number_unsigned()) return id.get<uint64_t>();
-  if (id.is_number_integer() && id.get<int64_t>() >= 0) return static_cast<uint64_t>(id.get<int64_t>());
+  if (id.is_number_integer() && id.get<int64_t>() >= 0)
+    return static_cast<uint64_t>(id.get<int64_t>());
   return std::nullopt;
 }
 

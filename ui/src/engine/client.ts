@@ -55,6 +55,10 @@ export function createEngineClient(shell: Shell, options: EngineClientOptions = 
   // before it may hold what the call changed, so it neither fills the cache nor serves
   // later reads.
   let epoch = 0;
+  const forgetReadsOnTheirWay = () => {
+    epoch++;
+    inFlight.clear();
+  };
   // The active space as this page last learned it; a write that names no space is a
   // write to this one.
   let activeSpaceId: string | null = null;
@@ -90,10 +94,7 @@ export function createEngineClient(shell: Shell, options: EngineClientOptions = 
       }
     }
     const value = await shell.invoke<ResultOf<K>>("call_sidecar", { method, params: args });
-    if (!READ_ONLY_METHODS.has(method)) {
-      epoch++;
-      inFlight.clear();
-    }
+    if (!READ_ONLY_METHODS.has(method)) forgetReadsOnTheirWay();
     if (method === "config.set_active_space") {
       cache.clear();
       noteActive(args.space_id as string);
@@ -126,8 +127,7 @@ export function createEngineClient(shell: Shell, options: EngineClientOptions = 
     },
     /** Drops every cached read (a new engine process, a manual refresh). */
     clearCache: () => {
-      epoch++;
-      inFlight.clear();
+      forgetReadsOnTheirWay();
       cache.clear();
       kept.clear();
     },
