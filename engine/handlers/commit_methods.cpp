@@ -1,7 +1,7 @@
 // space.commit, space.commit_structured, graph.merge_entities: the desktop's writes.
 #include "bridge/params.h"
 #include "bridge/registry.h"
-#include "handlers/retrieval_cache.h"
+#include "service/live_retrievers.h"
 #include "handlers/space_context.h"
 #include "writing/commit_writer.h"
 

@@ -1,7 +1,7 @@
 // The history and reasoning methods: how a space's memory came to be. graph.history and
 // graph.field_history read the newest 800 commits and parse only the bodies that can name
 // the entity; graph.worldline places the reasoning graph's thoughts on a time line by the
-// commit that first wrote each, over the space's live retriever (retrieval_cache.h);
+// commit that first wrote each, over the space's live retriever (service/live_retrievers.h);
 // graph.search and graph.decision_chain come from the legacy rule context.
 #include <algorithm>
 #include <memory>
@@ -9,7 +9,7 @@
 
 #include "bridge/params.h"
 #include "bridge/registry.h"
-#include "handlers/retrieval_cache.h"
+#include "service/live_retrievers.h"
 #include "handlers/space_context.h"
 #include "index/graph_index.h"
 #include "legacy/context_rules.h"

@@ -5,7 +5,7 @@
 #include "core/config.h"
 #include "core/paths.h"
 #include "handlers/methods_test_fixture.h"
-#include "handlers/retrieval_cache.h"
+#include "service/live_retrievers.h"
 #include "legacy/test_space.h"
 #include "util/error.h"
 #include "util/process.h"

@@ -1,166 +1,26 @@
 // The desktop's retrieval methods: entry search, structured queries, the recall operators,
-// the reasoning views and search across all local spaces, over one live retriever per
-// space. Also the semantic-model state and its background load.
+// the reasoning views, search across all local spaces and the semantic model's state, over
+// the live retrievers of service/live_retrievers.h.
 #include <algorithm>
-#include <atomic>
 #include <filesystem>
-#include <mutex>
-#include <thread>
 
 #include "bridge/params.h"
 #include "bridge/registry.h"
-#include "core/config.h"
 #include "core/paths.h"
 #include "core/space_ids.h"
-#include "handlers/retrieval_cache.h"
 #include "handlers/space_context.h"
-#include "retrieval/semantic.h"
-#include "retrieval/word_encoder.h"
-#include "service/engine_service.h"
-#include "service/head_cache.h"
+#include "legacy/history.h"
+#include "service/live_retrievers.h"
 #include "util/error.h"
-#include "util/fs.h"
 #include "util/log.h"
 #include "util/text.h"
 #include "writing/commit_writer.h"
-#include "zmd/parser.h"
 
 namespace zephol {
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// ----- Semantic state -------------------------------------------------------------------
-
-struct SemanticState {
-  std::mutex mu;
-  std::string state = "off";  // off, loading, ready, error
-  std::shared_ptr<const DenseEncoder> enc;
-  std::optional<std::string> model;
-  std::optional<std::string> err;
-  uint64_t epoch = 0;  // bumped by every reset, so a superseded load does not report
-};
-
-SemanticState& semantic() {
-  static auto* s = new SemanticState();  // outlives detached loader threads
-  return *s;
-}
-
-std::string model_preference() {
-  try {
-    auto text = read_file(paths().semantic_model_file);
-    std::string mode = text ? lower_unicode(trim(*text)) : "";
-    if (mode == "max") return "max";
-  } catch (...) {
-  }
-  return "standard";
-}
-
-// ----- Live retriever cache ---------------------------------------------------------------
-
-HeadCache<Retriever>& cache() {
-  static auto* c = new HeadCache<Retriever>();  // outlives detached loader threads
-  return *c;
-}
-
-std::shared_ptr<const DenseEncoder> ready_encoder() {
-  auto& s = semantic();
-  std::lock_guard lock(s.mu);
-  return s.state == "ready" ? s.enc : nullptr;
-}
-
-}  // namespace
-
-void clear_live_retrievers() { cache().clear(); }
-
-void forget_live_retriever(const std::string& space_id) { cache().forget(space_id); }
-
-void ensure_semantic() {
-  auto& s = semantic();
-  uint64_t epoch;
-  {
-    std::lock_guard lock(s.mu);
-    if (s.state == "loading" || s.state == "ready") return;
-    s.state = "loading";
-    epoch = s.epoch;
-  }
-  std::string wanted = model_preference() == "max" ? MAX_RECALL_MODEL : DEFAULT_MODEL;
-  std::thread([wanted, epoch] {
-    auto& st = semantic();
-    try {
-      std::shared_ptr<const DenseEncoder> enc = load_dense(wanted);
-      enc->encode_one("warmup");
-      {
-        std::lock_guard lock(st.mu);
-        if (st.epoch != epoch) return;
-        st.state = "ready";
-        st.enc = enc;
-        st.model = enc->name().empty() ? wanted : enc->name();
-        st.err.reset();
-      }
-      clear_live_retrievers();
-      log_line("semantic search ready");
-    } catch (const std::exception& e) {
-      std::lock_guard lock(st.mu);
-      if (st.epoch != epoch) return;
-      st.state = "error";
-      st.err = e.what();
-      log_line(std::string("semantic load failed: ") + e.what());
-    }
-  }).detach();
-}
-
-std::shared_ptr<Retriever> live_retriever(const std::string& space_id) {
-  ensure_semantic();
-  std::string head = head_commit_id(space_id);
-  return cache().get(space_id, head, [&](std::shared_ptr<Retriever>) {
-    MemoryRepository repo = MemoryRepository::open(space_id);
-    std::vector<std::string> texts = ordered_head_texts(repo);
-    std::shared_ptr<Retriever> retriever;
-    try {
-      std::error_code ec;
-      fs::create_directories(paths().index_dir, ec);
-      retriever = open_or_build_index(index_file_for(space_id).string(), texts, head,
-                                      engine_sparse_encoder(), ready_encoder());
-    } catch (const std::exception& e) {
-      log_line("index of " + space_id + " unavailable, searching in memory: " + e.what());
-      retriever = retriever_from_contents(texts, nullptr, engine_sparse_encoder());
-    }
-    return retriever;
-  });
-}
-
-EntityCommitMap entity_commits(const MemoryRepository& repo, int limit) {
-  EntityCommitMap out;
-  std::vector<CommitRecord> commits;
-  try {
-    commits = repo.log(limit);
-  } catch (const std::exception&) {
-    return out;
-  }
-  for (const CommitRecord& rec : commits) {
-    if (trim(rec.body).empty()) continue;
-    ZMDDocument doc;
-    try {
-      doc = parse_zmd(rec.body);
-    } catch (const std::exception&) {
-      continue;
-    }
-    EntityCommit entry{rec.sha.substr(0, 8), rec.author_name.empty() ? "unknown" : rec.author_name,
-                       rec.time, rec.subject};
-    std::vector<std::string> seen;
-    for (const auto& [name, entity] : doc.entities) {
-      std::string id = entity.id();
-      if (std::find(seen.begin(), seen.end(), id) != seen.end()) continue;
-      seen.push_back(id);
-      out[id].push_back(entry);
-    }
-  }
-  return out;
-}
-
-namespace {
 
 int int_param(const ojson& params, const char* key, long long fallback) {
   return static_cast<int>(param_int_or(params, key, fallback));
@@ -177,14 +37,24 @@ std::string required_text(const ojson& params, const char* key) {
   return value;
 }
 
+// Entity id → the commits that wrote it, newest first, from the newest commits.
+legacy::EntityCommitIndex entity_commits(const std::string& space_id) {
+  std::vector<CommitRecord> log;
+  try {
+    log = MemoryRepository::open(space_id).log(legacy::kHistoryCommits);
+  } catch (const std::exception&) {
+    return {};
+  }
+  return legacy::build_entity_commit_index(log);
+}
+
 ojson with_provenance(RetrievalResult result, const std::string& space_id) {
-  MemoryRepository repo = MemoryRepository::open(space_id);
-  EntityCommitMap commits = entity_commits(repo);
+  legacy::EntityCommitIndex commits = entity_commits(space_id);
   for (Card& card : result.cards) {
     if (card.provenance) continue;
     auto it = commits.find(card.id);
     if (it == commits.end() || it->second.empty()) continue;
-    const EntityCommit& newest = it->second.front();
+    const legacy::EntityCommit& newest = it->second.front();
     card.provenance = Provenance{newest.commit, newest.author, newest.time};
   }
   return result.to_dict();
@@ -209,49 +79,19 @@ std::vector<std::string> string_list(const ojson& params, const char* key) {
 
 // ----- Methods ------------------------------------------------------------------------------
 
-ojson semantic_status(const ojson&) {
-  auto& s = semantic();
-  // A failed load is reported once as "error" with its message before the next attempt
-  // starts; otherwise the retry would hide every failure behind "loading".
-  ojson failed = nullptr;
-  {
-    std::lock_guard lock(s.mu);
-    if (s.state == "error") failed = s.err.value_or("");
-  }
-  ensure_semantic();
-  std::lock_guard lock(s.mu);
+ojson semantic_status_method(const ojson&) {
+  SemanticStatus status = semantic_status();
   ojson out = ojson::object();
-  out["state"] = failed.is_null() ? s.state : std::string("error");
-  out["model"] = s.model ? ojson(*s.model) : ojson(nullptr);
-  out["pref"] = model_preference();
-  if (!failed.is_null()) out["error"] = failed;
+  out["state"] = status.state;
+  out["model"] = status.model ? ojson(*status.model) : ojson(nullptr);
+  out["pref"] = status.preference;
+  if (status.error) out["error"] = *status.error;
   return out;
 }
 
 ojson semantic_set_model(const ojson& params) {
   std::string mode = lower_unicode(trim(param_string_or(params, "mode", "")));
-  if (mode != "standard" && mode != "max") throw Error("mode must be 'standard' or 'max'");
-  ensure_data_root();
-  write_file_atomic(paths().semantic_model_file, mode);
-  {
-    auto& s = semantic();
-    std::lock_guard lock(s.mu);
-    s.state = "off";
-    s.enc.reset();
-    s.model.reset();
-    s.err.reset();
-    ++s.epoch;
-  }
-  clear_live_retrievers();
-  std::error_code ec;
-  for (fs::directory_iterator it(paths().index_dir, ec), end; !ec && it != end;
-       it.increment(ec)) {
-    if (it->path().extension() == ".db") {
-      std::error_code ignored;
-      fs::remove(it->path(), ignored);
-    }
-  }
-  ensure_semantic();
+  set_semantic_model(mode);
   return ojson{{"ok", true}, {"mode", mode}};
 }
 
@@ -390,7 +230,7 @@ ojson graph_project_reasoning(const ojson& params) {
   } else {
     out = r->project_reasoning(endeavor).to_dict();
   }
-  EntityCommitMap commits = entity_commits(MemoryRepository::open(space));
+  legacy::EntityCommitIndex commits = entity_commits(space);
   std::vector<ojson> dated, undated;
   for (auto& node : out["nodes"]) {
     std::string id = node.value("id", "");
@@ -433,11 +273,7 @@ ojson graph_reasoning_dag(const ojson& params) { return retriever_for(params)->r
 }  // namespace
 
 void register_retrieval_methods(Registry& registry) {
-  static std::once_flag hooked;
-  std::call_once(hooked, [] {
-    on_space_deleted([](const std::string& space_id) { forget_live_retriever(space_id); });
-  });
-  registry.add("semantic.status", semantic_status);
+  registry.add("semantic.status", semantic_status_method);
   registry.add("semantic.set_model", semantic_set_model);
   registry.add("search.federated", search_federated);
   registry.add("graph.find", graph_find);

@@ -10,7 +10,7 @@
 #include "core/paths.h"
 #include "core/test_data_root.h"
 #include "handlers/all_methods.h"
-#include "handlers/retrieval_cache.h"
+#include "service/live_retrievers.h"
 #include "util/error.h"
 
 namespace zephol {

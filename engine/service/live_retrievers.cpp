@@ -1,0 +1,169 @@
+#include "service/live_retrievers.h"
+
+#include <filesystem>
+#include <mutex>
+#include <thread>
+
+#include "core/config.h"
+#include "core/memory_repository.h"
+#include "core/paths.h"
+#include "retrieval/semantic.h"
+#include "retrieval/word_encoder.h"
+#include "service/engine_service.h"
+#include "service/head_cache.h"
+#include "service/space_documents.h"
+#include "util/error.h"
+#include "util/fs.h"
+#include "util/log.h"
+#include "util/mutex.h"
+#include "util/text.h"
+
+namespace zephol {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct SemanticState {
+  Mutex mu;
+  std::string state GUARDED_BY(mu) = "off";  // off, loading, ready, error
+  std::shared_ptr<const DenseEncoder> enc GUARDED_BY(mu);
+  std::optional<std::string> model GUARDED_BY(mu);
+  std::optional<std::string> err GUARDED_BY(mu);
+  uint64_t epoch GUARDED_BY(mu) = 0;  // bumped by every reset, so a superseded load does not report
+};
+
+SemanticState& semantic() {
+  static auto* s = new SemanticState();  // outlives detached loader threads
+  return *s;
+}
+
+std::string model_preference() {
+  try {
+    auto text = read_file(paths().semantic_model_file);
+    std::string mode = text ? lower_unicode(trim(*text)) : "";
+    if (mode == "max") return "max";
+  } catch (...) {
+  }
+  return "standard";
+}
+
+HeadCache<Retriever>& cache() {
+  static auto* c = new HeadCache<Retriever>();  // outlives detached loader threads
+  return *c;
+}
+
+std::shared_ptr<const DenseEncoder> ready_encoder() {
+  auto& s = semantic();
+  MutexLock lock(s.mu);
+  return s.state == "ready" ? s.enc : nullptr;
+}
+
+}  // namespace
+
+void clear_live_retrievers() { cache().clear(); }
+
+void ensure_semantic() {
+  auto& s = semantic();
+  uint64_t epoch;
+  {
+    MutexLock lock(s.mu);
+    if (s.state == "loading" || s.state == "ready") return;
+    s.state = "loading";
+    epoch = s.epoch;
+  }
+  std::string wanted = model_preference() == "max" ? MAX_RECALL_MODEL : DEFAULT_MODEL;
+  std::thread([wanted, epoch] {
+    auto& st = semantic();
+    try {
+      std::shared_ptr<const DenseEncoder> enc = load_dense(wanted);
+      enc->encode_one("warmup");
+      {
+        MutexLock lock(st.mu);
+        if (st.epoch != epoch) return;
+        st.state = "ready";
+        st.enc = enc;
+        st.model = enc->name().empty() ? wanted : enc->name();
+        st.err.reset();
+      }
+      clear_live_retrievers();
+      log_line("semantic search ready");
+    } catch (const std::exception& e) {
+      MutexLock lock(st.mu);
+      if (st.epoch != epoch) return;
+      st.state = "error";
+      st.err = e.what();
+      log_line(std::string("semantic load failed: ") + e.what());
+    }
+  }).detach();
+}
+
+SemanticStatus semantic_status() {
+  auto& s = semantic();
+  std::optional<std::string> failed;
+  {
+    MutexLock lock(s.mu);
+    if (s.state == "error") failed = s.err.value_or("");
+  }
+  ensure_semantic();
+  SemanticStatus out;
+  {
+    MutexLock lock(s.mu);
+    out.state = failed ? std::string("error") : s.state;
+    out.model = s.model;
+  }
+  out.preference = model_preference();
+  out.error = failed;
+  return out;
+}
+
+void set_semantic_model(const std::string& mode) {
+  if (mode != "standard" && mode != "max") throw Error("mode must be 'standard' or 'max'");
+  ensure_data_root();
+  write_file_atomic(paths().semantic_model_file, mode);
+  {
+    auto& s = semantic();
+    MutexLock lock(s.mu);
+    s.state = "off";
+    s.enc.reset();
+    s.model.reset();
+    s.err.reset();
+    ++s.epoch;
+  }
+  clear_live_retrievers();
+  std::error_code ec;
+  for (fs::directory_iterator it(paths().index_dir, ec), end; !ec && it != end; it.increment(ec)) {
+    if (it->path().extension() == ".db") {
+      std::error_code ignored;
+      fs::remove(it->path(), ignored);
+    }
+  }
+  ensure_semantic();
+}
+
+std::shared_ptr<Retriever> live_retriever(const std::string& space_id) {
+  // Every cached retriever was made here, so hooking at the first call is soon enough.
+  static std::once_flag hooked;
+  std::call_once(hooked, [] {
+    on_space_deleted([](const std::string& space_id) { cache().forget(space_id); });
+  });
+  ensure_semantic();
+  std::string head = head_commit_id(space_id);
+  return cache().get(space_id, head, [&](std::shared_ptr<Retriever>) {
+    MemoryRepository repo = MemoryRepository::open(space_id);
+    std::vector<std::string> texts = ordered_head_texts(repo);
+    std::shared_ptr<Retriever> retriever;
+    try {
+      std::error_code ec;
+      fs::create_directories(paths().index_dir, ec);
+      retriever = open_or_build_index(index_file_for(space_id).string(), texts, head,
+                                      engine_sparse_encoder(), ready_encoder());
+    } catch (const std::exception& e) {
+      log_line("index of " + space_id + " unavailable, searching in memory: " + e.what());
+      retriever = retriever_from_contents(texts, nullptr, engine_sparse_encoder());
+    }
+    return retriever;
+  });
+}
+
+}  // namespace zephol

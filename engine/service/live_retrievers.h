@@ -1,0 +1,44 @@
+// The desktop's live retrievers: one per space, backed by the space's index file and
+// held in the engine's head-commit cache (head_cache.h), so that a new commit (from the
+// desktop, an AI tool or a sync) is seen at the next request. Also the semantic-model
+// state that decides whether new indexes carry embeddings, and its background load.
+//
+// Thread-safe: shared by all bridge workers; building one space's index is serialised,
+// and the model loads on a detached thread that only publishes a finished encoder.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "retrieval/retriever.h"
+
+namespace zephol {
+
+// Starts loading the preferred dense model in the background unless it is loading or
+// loaded already.
+void ensure_semantic();
+
+struct SemanticStatus {
+  std::string state;  // off, loading, ready, error
+  std::optional<std::string> model;
+  std::string preference;  // standard or max
+  std::optional<std::string> error;
+};
+
+// The model's state; a failed load is reported once, with its message, before the next
+// attempt starts (otherwise the retry would hide every failure behind "loading").
+SemanticStatus semantic_status();
+
+// Records the preferred model ("standard" or "max"; anything else fails with "mode must
+// be 'standard' or 'max'"), drops every retriever and index file built with the old one
+// and starts loading the new one.
+void set_semantic_model(const std::string& mode);
+
+// The space's current retriever (built or reused as needed). A space that does not exist
+// fails with the open message; an index that cannot be built falls back to an in-memory
+// retriever. A deleted space's retriever is forgotten.
+std::shared_ptr<Retriever> live_retriever(const std::string& space_id);
+void clear_live_retrievers();
+
+}  // namespace zephol
