@@ -12,7 +12,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
-#include <mutex>
 #include <optional>
 #include <set>
 #include <thread>
@@ -20,9 +19,9 @@
 #include "sidecar/line_queue.h"
 #include "util/error.h"
 #include "util/log.h"
+#include "util/mutex.h"
 #include "util/process.h"
 #include "util/text.h"
-
 
 #ifndef ZEPHOL_DEFAULT_SIDECAR_PATH
 #define ZEPHOL_DEFAULT_SIDECAR_PATH "engine/zephol-sidecar"
@@ -37,15 +36,15 @@ constexpr size_t kQueueCapacity = 64;
 // One reply slot: answered at most once, with a value, a failure text, or "dropped".
 struct Slot {
   enum class State { kWaiting, kValue, kFailure, kDropped };
-  std::mutex mu;
-  std::condition_variable cv;
-  State state = State::kWaiting;  // guarded by mu
-  std::string value;              // guarded by mu; the result as JSON text
-  std::string failure;            // guarded by mu
+  Mutex mu;
+  std::condition_variable_any cv;
+  State state GUARDED_BY(mu) = State::kWaiting;
+  std::string value GUARDED_BY(mu);  // the result as JSON text
+  std::string failure GUARDED_BY(mu);
 
-  void answer(State s, std::string v, std::string text) {
+  void answer(State s, std::string v, std::string text) EXCLUDES(mu) {
     {
-      std::lock_guard<std::mutex> guard(mu);
+      MutexLock guard(mu);
       if (state != State::kWaiting) return;
       state = s;
       value = std::move(v);
@@ -70,53 +69,65 @@ std::string limit_text(std::chrono::milliseconds limit) {
 
 }  // namespace
 
-struct SidecarState::Process {
-  pid_t pid = -1;
-  int stdin_fd = -1;   // owned by the writer thread
-  int stdout_fd = -1;  // owned by the reader thread
-  int stderr_fd = -1;  // owned by the reader thread
-  std::shared_ptr<LineQueue> queue = std::make_shared<LineQueue>(kQueueCapacity);
-  std::set<uint64_t> ids;  // requests written to this process; guarded by Shared::pending_mu
-  bool ended = false;      // guarded by Shared::pending_mu
-};
-
 struct SidecarState::Shared {
   AppHandle app;
   std::function<void(const std::string&)> log;
   std::function<std::chrono::milliseconds(std::string_view)> time_limit;
 
-  std::mutex pending_mu;
-  std::map<uint64_t, std::shared_ptr<Slot>> pending;  // guarded by pending_mu
+  Mutex pending_mu;
+  std::map<uint64_t, std::shared_ptr<Slot>> pending GUARDED_BY(pending_mu);
 
   TicketLock spawned_lock;  // also serialises starts
-  bool spawned = false;     // guarded by spawned_lock
+  bool spawned GUARDED_BY(spawned_lock) = false;
 
   std::atomic<bool> closing{false};
-  std::mutex threads_mu;
-  std::condition_variable threads_cv;
-  int live_threads = 0;  // guarded by threads_mu
+  Mutex threads_mu;
+  std::condition_variable_any threads_cv;
+  int live_threads GUARDED_BY(threads_mu) = 0;
 
-  void thread_started() {
-    std::lock_guard<std::mutex> guard(threads_mu);
+  void thread_started() EXCLUDES(threads_mu) {
+    MutexLock guard(threads_mu);
     ++live_threads;
   }
-  void thread_ended() {
+  void thread_ended() EXCLUDES(threads_mu) {
     {
-      std::lock_guard<std::mutex> guard(threads_mu);
+      MutexLock guard(threads_mu);
       --live_threads;
     }
     threads_cv.notify_all();
   }
 
-  // Removes `id` from the map (and its process's list); returns its slot if present.
-  std::shared_ptr<Slot> take(uint64_t id, Process* proc) {
-    std::lock_guard<std::mutex> guard(pending_mu);
-    if (proc) proc->ids.erase(id);
+  // Removes `id` from the map; returns its slot if present.
+  std::shared_ptr<Slot> take_locked(uint64_t id) REQUIRES(pending_mu) {
     auto it = pending.find(id);
     if (it == pending.end()) return nullptr;
     auto slot = it->second;
     pending.erase(it);
     return slot;
+  }
+};
+
+struct SidecarState::Process {
+  explicit Process(Shared& shared) : owner(shared) {}
+
+  // The manager's state; every holder of a process holds it too. The pending map is
+  // reached through here next to `ids`, so the analysis can see they share one lock.
+  Shared& owner;
+  pid_t pid = -1;
+  int stdin_fd = -1;   // owned by the writer thread
+  int stdout_fd = -1;  // owned by the reader thread
+  int stderr_fd = -1;  // owned by the reader thread
+  std::shared_ptr<LineQueue> queue = std::make_shared<LineQueue>(kQueueCapacity);
+  // Under the pending-map lock, so a request is either on this list when the process
+  // ends or sees `ended` and is never written.
+  std::set<uint64_t> ids GUARDED_BY(owner.pending_mu);  // requests written here
+  bool ended GUARDED_BY(owner.pending_mu) = false;
+
+  // Removes `id` from the pending map and from this process's list; its slot if present.
+  std::shared_ptr<Slot> take(uint64_t id) EXCLUDES(owner.pending_mu) {
+    MutexLock guard(owner.pending_mu);
+    ids.erase(id);
+    return owner.take_locked(id);
   }
 };
 
@@ -178,16 +189,18 @@ SidecarState::SidecarState(AppHandle app, SidecarOptions options)
 SidecarState::~SidecarState() {
   shared_->closing = true;
   {
-    std::lock_guard<TicketLock> guard(input_lock_);
+    TicketLockGuard guard(input_lock_);
     // Closing the queue ends the writer, which closes the engine's input; the engine
     // then ends on its own.
     if (input_) input_->queue->close();
   }
   // The threads own shared references and can outlive us; give them a moment so a
   // test process does not end under their feet.
-  std::unique_lock<std::mutex> guard(shared_->threads_mu);
-  shared_->threads_cv.wait_for(guard, std::chrono::seconds(10),
-                               [&] { return shared_->live_threads == 0; });
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  MutexLock guard(shared_->threads_mu);
+  while (shared_->live_threads != 0 &&
+         shared_->threads_cv.wait_until(shared_->threads_mu, deadline) != std::cv_status::timeout) {
+  }
 }
 
 namespace {
@@ -200,7 +213,7 @@ void reader_loop(std::shared_ptr<SidecarState::Shared> shared,
 }  // namespace
 
 void SidecarState::ensure_spawned() {
-  std::lock_guard<TicketLock> start_guard(shared_->spawned_lock);
+  TicketLockGuard start_guard(shared_->spawned_lock);
   if (shared_->spawned) return;
 
   EngineLaunch launch = locate_engine(shared_->app, shared_->log);
@@ -211,7 +224,7 @@ void SidecarState::ensure_spawned() {
   if (started.error != 0)
     throw Error("Failed to spawn sidecar: " + launch.program + ": " + std::strerror(started.error));
 
-  auto proc = std::make_shared<Process>();
+  auto proc = std::make_shared<Process>(*shared_);
   proc->pid = started.process.pid;
   proc->stdin_fd = started.process.stdin_fd;
   proc->stdout_fd = started.process.stdout_fd;
@@ -224,7 +237,7 @@ void SidecarState::ensure_spawned() {
 
   std::shared_ptr<Process> previous;
   {
-    std::lock_guard<TicketLock> input_guard(input_lock_);
+    TicketLockGuard input_guard(input_lock_);
     previous = std::move(input_);
     input_ = proc;
   }
@@ -250,48 +263,43 @@ std::string SidecarState::call_text(const std::string& method, const ojson& para
   std::chrono::steady_clock::time_point queued_at;
   uint64_t id = 0;
   {
-    std::lock_guard<TicketLock> input_guard(input_lock_);
+    TicketLockGuard input_guard(input_lock_);
     // Taking the id under the fair lock makes ids rise in the order lines are written.
     id = next_id_.fetch_add(1);
     request["id"] = id;
     std::string line = dump_compact(request) + "\n";
+    proc = input_;
+    if (!proc) throw Error("Sidecar not running");
     {
       // The slot exists before the line is written, so a fast reply is never lost.
-      std::lock_guard<std::mutex> guard(shared_->pending_mu);
-      shared_->pending[id] = slot;
-    }
-    proc = input_;
-    if (!proc) {
-      shared_->take(id, nullptr);
-      throw Error("Sidecar not running");
-    }
-    {
-      std::lock_guard<std::mutex> guard(shared_->pending_mu);
-      if (proc->ended) {
-        shared_->pending.erase(id);
-        throw Error("Sidecar response channel closed");
-      }
+      MutexLock guard(proc->owner.pending_mu);
+      if (proc->ended) throw Error("Sidecar response channel closed");
+      proc->owner.pending[id] = slot;
       proc->ids.insert(id);
     }
     if (!proc->queue->push(std::move(line))) {
-      shared_->take(id, proc.get());
+      proc->take(id);
       throw Error("Failed to send to sidecar");
     }
     queued_at = std::chrono::steady_clock::now();
   }
 
   const auto limit = shared_->time_limit(method);
-  std::unique_lock<std::mutex> guard(slot->mu);
-  if (!slot->cv.wait_until(guard, queued_at + limit,
-                           [&] { return slot->state != Slot::State::kWaiting; })) {
-    guard.unlock();
-    shared_->take(id, proc.get());
-    guard.lock();
-    // A reply that landed between the time-out and the removal still counts.
-    if (slot->state == Slot::State::kWaiting) {
-      slot->state = Slot::State::kDropped;
-      throw Error("Sidecar request timed out (" + limit_text(limit) + ")");
+  const auto deadline = queued_at + limit;
+  bool answered;
+  {
+    MutexLock guard(slot->mu);
+    while (slot->state == Slot::State::kWaiting &&
+           slot->cv.wait_until(slot->mu, deadline) != std::cv_status::timeout) {
     }
+    answered = slot->state != Slot::State::kWaiting;
+  }
+  if (!answered) proc->take(id);
+  MutexLock guard(slot->mu);
+  // A reply that landed between the time-out and the removal still counts.
+  if (slot->state == Slot::State::kWaiting) {
+    slot->state = Slot::State::kDropped;
+    throw Error("Sidecar request timed out (" + limit_text(limit) + ")");
   }
   switch (slot->state) {
     case Slot::State::kValue:
@@ -376,8 +384,7 @@ std::optional<uint64_t> reply_id(std::string_view text) {
 
 // The reply's result is passed on as the text the engine wrote: a large answer is never
 // parsed and written again here.
-void handle_reply_line(SidecarState::Shared& shared, SidecarState::Process& proc,
-                       const std::string& raw) {
+void handle_reply_line(SidecarState::Process& proc, const std::string& raw) {
   std::string_view text = raw;
   std::optional<JsonMemberTexts> members = object_member_texts(text);
   if (!members) return;
@@ -392,7 +399,7 @@ void handle_reply_line(SidecarState::Shared& shared, SidecarState::Process& proc
   if (!id_text) return;
   auto id = reply_id(*id_text);
   if (!id) return;
-  auto slot = shared.take(*id, &proc);
+  auto slot = proc.take(*id);
   if (!slot) return;  // its caller gave up, or an id we never sent
   if (auto error_text = member("error")) {
     ojson error = ojson::parse(*error_text);
@@ -416,7 +423,7 @@ std::string describe_end(int status) {
 void reader_loop(std::shared_ptr<SidecarState::Shared> shared,
                  std::shared_ptr<SidecarState::Process> proc) {
   LineSplitter out_lines, err_lines;
-  auto on_out = [&](const std::string& line) { handle_reply_line(*shared, *proc, line); };
+  auto on_out = [&](const std::string& line) { handle_reply_line(*proc, line); };
   auto on_err = [&](const std::string& line) { shared->log(trim(line)); };
   int out_fd = proc->stdout_fd, err_fd = proc->stderr_fd;
   char buf[65536];
@@ -457,21 +464,17 @@ void reader_loop(std::shared_ptr<SidecarState::Shared> shared,
   }
   shared->log("terminated: " + describe_end(status));
   {
-    std::lock_guard<TicketLock> guard(shared->spawned_lock);
+    TicketLockGuard guard(shared->spawned_lock);
     shared->spawned = false;
   }
   // Nothing can answer the requests this process took with it: fail them now rather
   // than at the end of their time limits.
   std::vector<std::shared_ptr<Slot>> orphans;
   {
-    std::lock_guard<std::mutex> guard(shared->pending_mu);
+    MutexLock guard(proc->owner.pending_mu);
     proc->ended = true;
-    for (uint64_t id : proc->ids) {
-      auto it = shared->pending.find(id);
-      if (it == shared->pending.end()) continue;
-      orphans.push_back(it->second);
-      shared->pending.erase(it);
-    }
+    for (uint64_t id : proc->ids)
+      if (auto slot = proc->owner.take_locked(id)) orphans.push_back(std::move(slot));
     proc->ids.clear();
   }
   for (auto& slot : orphans) slot->answer(Slot::State::kDropped, {}, {});

@@ -67,14 +67,15 @@ class SidecarState {
   SidecarState& operator=(const SidecarState&) = delete;
 
   // Starts the engine unless it runs. Throws zephol::Error with the failure text.
-  void ensure_spawned();
+  void ensure_spawned() EXCLUDES(input_lock_);
 
   // One exchange with the engine: the reply's result, or zephol::Error with the
   // engine's message or one of the manager's own failure texts. `params` null or
   // absent both go out as null. Member order is kept both ways.
-  ojson call(const std::string& method, const ojson& params = nullptr);
+  ojson call(const std::string& method, const ojson& params = nullptr) EXCLUDES(input_lock_);
   // The same exchange, the result as the exact JSON text the engine wrote.
-  std::string call_text(const std::string& method, const ojson& params = nullptr);
+  std::string call_text(const std::string& method, const ojson& params = nullptr)
+      EXCLUDES(input_lock_);
 
   // Starts the engine in the background; a failure is logged and the first call
   // tries again.
@@ -86,8 +87,8 @@ class SidecarState {
  private:
   std::shared_ptr<Shared> shared_;
   std::atomic<uint64_t> next_id_{1};
-  TicketLock input_lock_;                 // fair: lines are queued in arrival order
-  std::shared_ptr<Process> input_;        // guarded by input_lock_
+  TicketLock input_lock_;  // fair: lines are queued in arrival order
+  std::shared_ptr<Process> input_ GUARDED_BY(input_lock_);
 };
 
 }  // namespace zephol::shell

@@ -255,7 +255,8 @@ TEST(TicketLock, ServesWaitersInArrivalOrder) {
       std::lock_guard<TicketLock> guard(lock);
       order.push_back(i);
     });
-    ASSERT_TRUE(eventually([&] { return lock.waiting() == static_cast<uint64_t>(i + 1); }));
+    // Not ASSERT: returning here would leave the lock held and the threads unjoined.
+    EXPECT_TRUE(eventually([&] { return lock.waiting() == static_cast<uint64_t>(i + 1); }));
   }
   lock.unlock();
   for (auto& t : threads) t.join();
