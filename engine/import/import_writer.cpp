@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "core/head_documents.h"
 #include "core/paths.h"
 #include "util/error.h"
 #include "util/text.h"
@@ -49,23 +50,10 @@ std::string edge_key(const std::string& source, const std::string& target,
   return entity_id(source) + '\n' + entity_id(target) + '\n' + lower_unicode(trim(label));
 }
 
-int layer_rank(const std::string& path) {
-  if (path == kOverrideDocument) return 2;
-  if (path.rfind("_reasoning/", 0) == 0 || path.rfind("_mcp/", 0) == 0) return 1;
-  return 0;
-}
-
 // The space's head documents merged in layer order, as the retriever sees them.
 KnownGraph known_graph(const MemoryRepository& repo) {
-  auto docs = repo.head_documents();
-  std::vector<std::pair<std::string, std::string>> ordered(docs.begin(), docs.end());
-  std::stable_sort(ordered.begin(), ordered.end(), [](const auto& a, const auto& b) {
-    return std::make_pair(layer_rank(a.first), a.first) <
-           std::make_pair(layer_rank(b.first), b.first);
-  });
   std::vector<ZMDDocument> parsed;
-  parsed.reserve(ordered.size());
-  for (const auto& [path, text] : ordered) parsed.push_back(parse_zmd(text));
+  for (const std::string& text : ordered_head_texts(repo)) parsed.push_back(parse_zmd(text));
   ZMDDocument merged = merge_documents(std::move(parsed));
   KnownGraph known;
   for (const auto& [key, e] : merged.entities) {
@@ -104,8 +92,7 @@ std::string relation_line(const std::string& source, const ImportEdge& edge) {
 // The entity's block through the structured-commit composer, then its relation lines.
 std::string entity_block(const std::string& name, const std::string& type, const ojson& fields,
                          const std::vector<ImportEdge>& edges) {
-  std::string block = compose_commit(ojson(name), type.empty() ? ojson(nullptr) : ojson(type),
-                                     fields.empty() ? ojson(nullptr) : fields);
+  std::string block = compose_commit(entity_draft(name, type, fields));
   for (const ImportEdge& edge : edges) block += relation_line(name, edge);
   return block;
 }
@@ -231,16 +218,6 @@ std::string one_line(std::string s) {
   for (char& c : s)
     if (static_cast<unsigned char>(c) < 0x20) c = ' ';
   return s;
-}
-
-std::string first_chars(const std::string& text, size_t n) {
-  size_t i = 0, count = 0;
-  while (i < text.size() && count < n) {
-    unsigned char c = static_cast<unsigned char>(text[i]);
-    i = std::min(text.size(), i + (c < 0x80 ? 1 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1));
-    ++count;
-  }
-  return text.substr(0, i);
 }
 
 struct Batch {

@@ -168,8 +168,7 @@ void look_up_space(CommitDraft& d, const MemoryRepository& repo) {
 }
 
 std::string write_draft(const CommitDraft& d, const MemoryRepository& repo) {
-  std::string zmd = compose_commit(ojson(d.entity), d.type.is_null() ? ojson(nullptr) : d.type, d.fields,
-                                   d.parents, d.body.empty() ? ojson(nullptr) : ojson(d.body));
+  std::string zmd = compose_commit(entity_draft(d.entity, d.type, d.fields, d.parents, d.body));
   return write_to_inbox(repo, d.entity, zmd, commit_subject(d),
                         trim(d.type_text).empty() ? "entity" : d.type_text);
 }
@@ -196,7 +195,8 @@ std::string run_rename(const ojson& args, const std::string& space_id, Session&)
     return std::string("[ERROR] ") + e.what();
   }
   MemoryRepository repo = MemoryRepository::open(space_id);
-  std::string zmd = compose_commit(ojson(old_name), nullptr, ojson{{"label", new_name}});
+  std::string zmd =
+      compose_commit(EntityDraft{.entity = old_name, .fields = {{"label", new_name}}});
   std::string arrow = old_name + " → " + new_name;
   std::string sha = write_to_inbox(repo, "rename: " + arrow, zmd, "Rename " + arrow, "rename");
   return "[renamed] " + sha.substr(0, 8) + "  " + arrow + "  (identity + all links preserved)";

@@ -235,12 +235,6 @@ std::string pad_cells(std::string_view text, int cells) {
   return encode(kept) + std::string(static_cast<size_t>(std::max(0, cells - used)), ' ');
 }
 
-std::string first_chars(std::string_view text, size_t n) {
-  U32 s = decode(text);
-  if (s.size() > n) s.resize(n);
-  return encode(s);
-}
-
 std::string nkey(std::string_view text) {
   U32 out;
   for (char32_t c : decode(lower_unicode(text)))

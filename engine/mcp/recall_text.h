@@ -32,9 +32,6 @@ int display_width(std::string_view text);
 // Padded with spaces to `cells`; a text too wide is cut (at most cells - 1) and gets "…".
 std::string pad_cells(std::string_view text, int cells);
 
-// The first n characters of a text.
-std::string first_chars(std::string_view text, size_t n);
-
 // Lower-cased, keeping only 0-9, a-z and Hangul syllables.
 std::string nkey(std::string_view text);
 bool has_hangul_syllable(std::string_view text);

@@ -36,18 +36,6 @@ bool is_loopback_http(const std::string& url) {
   return false;
 }
 
-// The first `n` characters of a UTF-8 text (invalid bytes replaced first).
-std::string first_chars(const std::string& text, size_t n) {
-  std::string clean = sanitize_utf8(text);
-  size_t i = 0, count = 0;
-  while (i < clean.size() && count < n) {
-    unsigned char c = static_cast<unsigned char>(clean[i]);
-    i += c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-    ++count;
-  }
-  return clean.substr(0, std::min(i, clean.size()));
-}
-
 }  // namespace
 
 bool set_ai_key(const std::string& key) {
@@ -115,7 +103,8 @@ std::string generate_brief(const std::string& context, const BriefOptions& optio
   const std::string& response = answer_raw.body;
   if (status == 401) throw Error("API key rejected — check it in Account → AI key");
   if (status < 200 || status >= 300)
-    throw Error("briefing failed (" + std::to_string(status) + "): " + first_chars(response, 200));
+    throw Error("briefing failed (" + std::to_string(status) +
+                "): " + first_chars(sanitize_utf8(response), 200));
 
   json answer = json::parse(response, nullptr, /*allow_exceptions=*/false);
   std::string text;

@@ -16,20 +16,6 @@ constexpr std::pair<std::string_view, const char*> kSigils[] = {
     {"review", "<"},     {"tool", "⚙"},
 };
 
-// The first `n` code points of a UTF-8 text (invalid bytes count one each).
-std::string first_chars(const std::string& s, size_t n) {
-  size_t i = 0;
-  size_t count = 0;
-  while (i < s.size() && count < n) {
-    auto c = static_cast<unsigned char>(s[i]);
-    size_t len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 1;
-    if (i + len > s.size()) len = 1;
-    i += len;
-    ++count;
-  }
-  return s.substr(0, i);
-}
-
 const char* arrow_of(const std::string& direction) {
   if (direction == "parent") return "←";
   if (direction == "neighbor") return "·";

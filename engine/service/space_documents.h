@@ -1,6 +1,6 @@
 // A space's head documents as every reader takes them: the space a request names (or the
-// active one), its head commit id, the layer order of its documents, and the hooks run
-// when a space is deleted.
+// active one), its head commit id, the documents in layer order (core/head_documents.h),
+// and the hooks run when a space is deleted.
 #pragma once
 
 #include <functional>
@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/head_documents.h"
 #include "core/memory_repository.h"
 
 namespace zephol {
@@ -17,14 +18,6 @@ namespace zephol {
 std::string resolve_space(const std::string& requested);
 // Full head commit id of a space; "" when no commit or the space cannot be opened.
 std::string head_commit_id(const std::string& space_id);
-// Layer rank of a document path: 0 seed, 1 "_reasoning/" or "_mcp/", 2 "_registry/edits.md".
-int layer_rank(const std::string& rel_path);
-// Head documents ordered by (layer rank, path).
-std::vector<std::pair<std::string, std::string>> ordered_head_documents(
-    const MemoryRepository& repo);
-// Just the texts, in that order.
-std::vector<std::string> ordered_head_texts(const MemoryRepository& repo);
-
 // Hooks run after a space was moved to the trash (space.delete), with the deleted space
 // id: modules that cache per-space state (the retriever cache) register one at start-up
 // to forget that state. Registration and notification are thread-safe; a hook that

@@ -142,6 +142,16 @@ size_t utf8_length(std::string_view s) {
   return count;
 }
 
+std::string first_chars(std::string_view s, size_t n) {
+  size_t i = 0;
+  for (size_t count = 0; i < s.size() && count < n; ++count) {
+    int32_t cp;
+    int len = static_cast<unsigned char>(s[i]) < 0x80 ? 1 : decode(s, i, &cp);
+    i += len < 0 ? 1 : static_cast<size_t>(len);
+  }
+  return std::string(s.substr(0, i));
+}
+
 std::vector<std::string> split(std::string_view s, char sep) {
   std::vector<std::string> out;
   size_t start = 0;

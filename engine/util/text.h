@@ -20,6 +20,8 @@ std::string sanitize_utf8(std::string_view s);
 std::u32string to_code_points(std::string_view s);
 // Number of Unicode code points (invalid bytes count one each).
 size_t utf8_length(std::string_view s);
+// The first `n` code points of a UTF-8 text, as its own bytes (invalid bytes count one each).
+std::string first_chars(std::string_view s, size_t n);
 std::vector<std::string> split(std::string_view s, char sep);
 std::string join(const std::vector<std::string>& parts, std::string_view sep);
 std::string replace_all(std::string s, std::string_view from, std::string_view to);

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "bridge/params.h"
+#include "core/head_documents.h"
 #include "core/paths.h"
 #include "util/error.h"
 #include "util/text.h"
@@ -15,33 +15,7 @@
 
 namespace zephol {
 
-std::string first_chars(const std::string& text, size_t n) {
-  size_t i = 0, count = 0;
-  while (i < text.size() && count < n) {
-    unsigned char c = static_cast<unsigned char>(text[i]);
-    size_t len = c < 0x80 ? 1 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
-    i = std::min(text.size(), i + len);
-    ++count;
-  }
-  return text.substr(0, i);
-}
-
 namespace {
-
-ZcpHeaders headers_from_json(const ojson& headers) {
-  ZcpHeaders out;
-  for (const auto& [key, value] : headers.items()) {
-    require_single_line("header name", key);
-    if (value.is_null()) {
-      out.emplace_back(key, std::nullopt);
-      continue;
-    }
-    std::string text = value.is_string() ? value.get<std::string>() : dump_compact(value);
-    require_single_line("header " + key, text);
-    out.emplace_back(key, text);
-  }
-  return out;
-}
 
 // Reads a document of the space; nullopt when it is missing or empty. A document that
 // exists but cannot be read fails the write: a fresh seed must never replace it.
@@ -58,20 +32,24 @@ std::optional<std::string> existing_text(const MemoryRepository& repo, const std
 
 }  // namespace
 
-ojson commit_zmd(const MemoryRepository& repo, const std::string& raw_subject,
-                 const ojson& headers, const std::string& body) {
-  std::string subject = trim(raw_subject);
+ojson CommitReceipt::to_json() const { return ojson{{"sha", sha}, {"warnings", warnings}}; }
+
+ojson EntityReceipt::to_json() const { return ojson{{"sha", sha}, {"entity_id", entity_id}}; }
+
+CommitReceipt commit_zmd(const MemoryRepository& repo, const ZmdCommit& commit) {
+  std::string subject = trim(commit.subject);
+  const std::string& body = commit.body;
   if (subject.empty()) throw Error("subject is empty");
   if (utf8_length(subject) > kMaxSubjectChars) throw Error("subject must be 72 chars or less");
   if (body.size() > kMaxBodyBytes) throw Error("body must be 64KB or less");
   if (trim(body).empty()) throw Error("body is empty");
-  // An empty array is an empty value too, and means no headers like null does.
-  const bool no_headers = headers.is_null() || (headers.is_array() && headers.empty());
-  if (!no_headers && !headers.is_object()) throw Error("headers must be an object");
   // The subject is the commit's first line; a line break in it would start the body or
   // forge a header.
   require_single_line("subject", subject);
-  ZcpHeaders zcp = no_headers ? ZcpHeaders{} : headers_from_json(headers);
+  for (const auto& [key, value] : commit.headers) {
+    require_single_line("header name", key);
+    if (value) require_single_line("header " + key, *value);
+  }
 
   std::string sha;
   {
@@ -83,46 +61,32 @@ ojson commit_zmd(const MemoryRepository& repo, const std::string& raw_subject,
       throw Error(std::string("Failed to write _registry/edits.md: ") + e.what());
     }
     try {
-      sha = repo.commit(subject, zcp, body);
+      sha = repo.commit(subject, commit.headers, body);
     } catch (const std::exception& e) {
       throw Error(std::string("commit failed: ") + e.what());
     }
   }
-  ojson result;
-  result["sha"] = sha;
-  result["warnings"] = check_conventions(body);
-  return result;
+  return CommitReceipt{sha, check_conventions(body)};
 }
 
-ojson commit_structured(const MemoryRepository& repo, const ojson& entity, const ojson& type,
-                        const ojson& fields, const ojson& parents, const ojson& body,
-                        bool to_override_document) {
-  expect_text("entity", entity);
-  expect_text("type", type);
-  expect_object("fields", fields);
-  expect_array_of_objects("parents", parents, {"role", "target"});
-  expect_text("body", body);
-  std::string name = entity.is_string() ? trim(entity.get<std::string>()) : "";
+EntityReceipt commit_structured(const MemoryRepository& repo, const EntityDraft& draft,
+                                bool to_override_document) {
+  std::string name = trim(draft.entity);
   if (name.empty()) throw Error("entity is required");
   require_plain_name("entity", name);
-  if (type.is_string()) require_plain_name("type", type.get<std::string>());
-  if (fields.is_object()) {
-    for (const auto& [key, value] : fields.items()) {
-      require_plain_name("field key", key);
-      if (value.is_string()) require_single_line("field " + key, value.get<std::string>());
-    }
+  require_plain_name("type", draft.type);
+  for (const auto& [key, value] : draft.fields) {
+    require_plain_name("field key", key);
+    require_single_line("field " + key, value);
   }
-  if (parents.is_array()) {
-    for (const auto& p : parents) {
-      if (!p.is_object()) continue;
-      for (const char* k : {"role", "target"})
-        if (p.contains(k) && p[k].is_string()) require_plain_name(k, p[k].get<std::string>());
-    }
+  for (const ParentLink& parent : draft.parents) {
+    require_plain_name("role", parent.role);
+    require_plain_name("target", parent.target);
   }
-  std::string zmd = compose_commit(ojson(name), type, fields, parents, body);
+  std::string zmd = compose_commit(draft);
   std::string path = to_override_document ? kOverrideDocument : kReasoningInboxPath;
   const char* seed = to_override_document ? kRegistryEditsStructuredSeed : kReasoningInboxSeed;
-  std::string type_text = type.is_string() ? trim(type.get<std::string>()) : "";
+  std::string type_text = trim(draft.type);
 
   std::string sha;
   {
@@ -132,25 +96,15 @@ ojson commit_structured(const MemoryRepository& repo, const ojson& entity, const
     sha = repo.commit(first_chars(name, kMaxSubjectChars),
                       {{"ZCP-Type", type_text.empty() ? "idea" : type_text}}, zmd);
   }
-  return ojson{{"sha", sha}, {"entity_id", entity_id(name)}};
+  return EntityReceipt{sha, entity_id(name)};
 }
 
 EntityLookup head_graph_lookup(const MemoryRepository& repo) {
   auto merged = std::make_shared<std::optional<ZMDDocument>>();
   return [repo, merged](const std::string& id) -> std::optional<ZMDEntity> {
     if (!*merged) {
-      auto docs = repo.head_documents();
-      std::vector<std::pair<std::string, std::string>> ordered(docs.begin(), docs.end());
-      auto rank = [](const std::string& p) {
-        if (p == kOverrideDocument) return 2;
-        if (p.rfind("_reasoning/", 0) == 0 || p.rfind("_mcp/", 0) == 0) return 1;
-        return 0;
-      };
-      std::stable_sort(ordered.begin(), ordered.end(), [&](const auto& a, const auto& b) {
-        return std::make_pair(rank(a.first), a.first) < std::make_pair(rank(b.first), b.first);
-      });
       std::vector<ZMDDocument> parsed;
-      for (const auto& [path, text] : ordered) parsed.push_back(parse_zmd(text));
+      for (const std::string& text : ordered_head_texts(repo)) parsed.push_back(parse_zmd(text));
       *merged = merge_documents(std::move(parsed));
     }
     for (const auto& [key, entity] : (*merged)->entities)
@@ -190,9 +144,12 @@ ojson merge_entities(const MemoryRepository& repo, const std::string& canonical_
   std::string body = "[[" + canon->sigil + canonical_name + "]]\n";
   if (!canon->type.empty() && canon->type != "entity") body += ">>type: " + canon->type + "\n";
   body += ">>alias: " + duplicate_name + "\n";
-  ojson result = commit_zmd(
-      repo, first_chars("merge: " + duplicate_name + " → " + canonical_name, kMaxSubjectChars),
-      ojson{{"ZCP-Type", "merge"}}, body);
+  ojson result =
+      commit_zmd(
+          repo, {first_chars("merge: " + duplicate_name + " → " + canonical_name, kMaxSubjectChars),
+                 {{"ZCP-Type", "merge"}},
+                 body})
+          .to_json();
   result["canonical_id"] = canonical_id;
   result["merged_id"] = merged_id;
   return result;

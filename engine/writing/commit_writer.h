@@ -11,6 +11,7 @@
 
 #include "core/memory_repository.h"
 #include "util/json.h"
+#include "zmd/compose.h"
 #include "zmd/models.h"
 
 namespace zephol {
@@ -18,15 +19,28 @@ namespace zephol {
 inline constexpr size_t kMaxSubjectChars = 72;
 inline constexpr size_t kMaxBodyBytes = 65536;
 
-// space.commit: {sha, warnings}. `headers` must be an object (null or an empty array
-// means none).
-ojson commit_zmd(const MemoryRepository& repo, const std::string& subject, const ojson& headers,
-                 const std::string& body);
+// space.commit: a ZMD block appended to the override document.
+struct ZmdCommit {
+  std::string subject;
+  ZcpHeaders headers;
+  std::string body;
+};
+struct CommitReceipt {
+  std::string sha;
+  ojson warnings;         // check_conventions of the body
+  ojson to_json() const;  // {sha, warnings}
+};
+CommitReceipt commit_zmd(const MemoryRepository& repo, const ZmdCommit& commit);
 
-// space.commit_structured: {sha, entity_id}.
-ojson commit_structured(const MemoryRepository& repo, const ojson& entity, const ojson& type,
-                        const ojson& fields, const ojson& parents, const ojson& body,
-                        bool to_override_document);
+// space.commit_structured: one entity into the reasoning inbox, or into the override
+// document when `to_override_document`.
+struct EntityReceipt {
+  std::string sha;
+  std::string entity_id;
+  ojson to_json() const;  // {sha, entity_id}
+};
+EntityReceipt commit_structured(const MemoryRepository& repo, const EntityDraft& draft,
+                                bool to_override_document);
 
 // Finds the merged graph's entity with the given id (the current retriever's index).
 using EntityLookup = std::function<std::optional<ZMDEntity>(const std::string& entity_id)>;
@@ -42,6 +56,5 @@ ojson merge_entities(const MemoryRepository& repo, const std::string& canonical,
                      const std::string& duplicate, const EntityLookup& lookup);
 
 // First `n` characters (code points) of a UTF-8 text.
-std::string first_chars(const std::string& text, size_t n);
 
 }  // namespace zephol

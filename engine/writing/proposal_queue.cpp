@@ -326,7 +326,7 @@ ojson confirm_proposal(const ProposalConfirmation& confirmation) {
                                            : "merge · " + first_chars(label, 56);
 
   MemoryRepository repo = MemoryRepository::open(space_id);
-  ojson committed = commit_zmd(repo, subject, ojson{{"ZCP-Type", "progress_update"}}, zmd);
+  CommitReceipt committed = commit_zmd(repo, {subject, {{"ZCP-Type", "progress_update"}}, zmd});
 
   size_t remaining = 0;
   {
@@ -335,7 +335,7 @@ ojson confirm_proposal(const ProposalConfirmation& confirmation) {
   }
   ojson out;
   out["ok"] = true;
-  out["sha"] = committed["sha"];
+  out["sha"] = committed.sha;
   out["entity_label"] = label;
   out["entity_type"] = type;
   out["merged_into"] = merge_into.empty() ? ojson(nullptr) : ojson(merge_into);

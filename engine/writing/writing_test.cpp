@@ -34,41 +34,35 @@ TEST(SpaceCommit, LimitsAreCheckedBeforeAnythingIsWritten) {
   body_max.replace(0, 5, "[[A]]");
   struct Case {
     std::string subject, body;
-    ojson headers;
+    ZcpHeaders headers;
     std::string error;
   };
   std::vector<Case> cases = {
-      {"  ", "[[A]]", nullptr, "subject is empty"},
-      {korean72 + "가", "[[A]]", nullptr, "subject must be 72 chars or less"},
-      {"ok", body_max + "a", nullptr, "body must be 64KB or less"},
-      {"ok", " \n ", nullptr, "body is empty"},
-      {"ok", "[[A]]", ojson::array({"ZCP-Type"}), "headers must be an object"},
-      {"ok", "[[A]]", "ZCP-Type: note", "headers must be an object"},
-      {"two\nlines", "[[A]]", nullptr, "subject must be a single line"},
-      {"ok", "[[A]]", ojson{{"ZCP-Type", "note\nZCP-Agent: ai"}}, "header ZCP-Type must be a single line"},
+      {"  ", "[[A]]", {}, "subject is empty"},
+      {korean72 + "가", "[[A]]", {}, "subject must be 72 chars or less"},
+      {"ok", body_max + "a", {}, "body must be 64KB or less"},
+      {"ok", " \n ", {}, "body is empty"},
+      {"two\nlines", "[[A]]", {}, "subject must be a single line"},
+      {"ok",
+       "[[A]]",
+       {{"ZCP-Type", "note\nZCP-Agent: ai"}},
+       "header ZCP-Type must be a single line"},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(error_of([&] { commit_zmd(repo, c.subject, c.headers, c.body); }), c.error) << c.subject;
+    EXPECT_EQ(error_of([&] {
+                commit_zmd(repo, {c.subject, c.headers, c.body});
+              }),
+              c.error)
+        << c.subject;
   EXPECT_EQ(repo.log(50).size(), 1u);  // only the creation commit
   EXPECT_FALSE(repo.read(kOverrideDocument).has_value());
 
-  EXPECT_EQ(commit_zmd(repo, korean72, nullptr, body_max)["sha"].get<std::string>().size(), 8u);
-}
-
-// An empty array is an empty value: the commit has only the headers the repository adds.
-TEST(SpaceCommit, EmptyHeaderArrayMeansNoHeaders) {
-  auto repo = new_space();
-  commit_zmd(repo, "Plain", ojson::array(), "[[A]]\n");
-  auto log = repo.log(1);
-  ASSERT_EQ(log[0].subject, "Plain");
-  std::vector<std::string> keys;
-  for (const auto& [k, v] : log[0].headers) keys.push_back(k);
-  EXPECT_EQ(keys, (std::vector<std::string>{"ZCP-Author", "ZCP-Agent"}));
+  EXPECT_EQ(commit_zmd(repo, {korean72, {}, body_max}).sha.size(), 8u);
 }
 
 TEST(SpaceCommit, SeedsTheOverrideDocumentAndCommitsTheBlock) {
   auto repo = new_space();
-  ojson r = commit_zmd(repo, "First edit", ojson{{"ZCP-Type", "note"}}, "[[*Choice]]\n");
+  ojson r = commit_zmd(repo, {"First edit", {{"ZCP-Type", "note"}}, "[[*Choice]]\n"}).to_json();
   auto text = *repo.read(kOverrideDocument);
   EXPECT_EQ(text.rfind(kRegistryEditsSeed, 0), 0u);
   EXPECT_NE(text.find("\n\n## First edit\n_"), std::string::npos);
@@ -87,7 +81,7 @@ TEST(SpaceCommit, SeedsTheOverrideDocumentAndCommitsTheBlock) {
 // fresh seed; nothing is committed.
 TEST(SpaceCommit, UnreadableDocumentFailsTheWriteAndIsKept) {
   auto repo = new_space();
-  commit_zmd(repo, "First", nullptr, "[[Kept]]\n");
+  commit_zmd(repo, {"First", {}, "[[Kept]]\n"});
   const std::filesystem::path doc = repo.dir() / kOverrideDocument;
   const std::string before = *read_file(doc);
   const size_t commits = repo.log(50).size();
@@ -96,11 +90,14 @@ TEST(SpaceCommit, UnreadableDocumentFailsTheWriteAndIsKept) {
     const char* what;
     std::function<void()> write;
   } cases[] = {
-      {"space.commit", [&] { commit_zmd(repo, "Second", nullptr, "[[New]]\n"); }},
-      {"space.commit_structured", [&] {
-         commit_structured(repo, "New", nullptr, nullptr, nullptr, nullptr, /*override=*/true);
+      {"space.commit",
+       [&] {
+         commit_zmd(repo, {"Second", {}, "[[New]]\n"});
        }},
-      {"graph.merge_entities", [&] {
+      {"space.commit_structured",
+       [&] { commit_structured(repo, entity_draft("New"), /*override=*/true); }},
+      {"graph.merge_entities",
+       [&] {
          merge_entities(repo, "Kept", "New", [](const std::string& id) {
            return std::optional<ZMDEntity>(ZMDEntity{.name = id});
          });
@@ -130,9 +127,13 @@ TEST(ConventionCheck, KnowingEntitiesNeedAParentField) {
 
 TEST(CommitStructured, InboxAndOverrideDocuments) {
   auto repo = new_space();
-  ojson r = commit_structured(repo, "New Line Of Inquiry", nullptr, ojson{{"status", "open  now"}},
-                              ojson::array({ojson{{"role", "Supports"}, {"target", "Goal"}}}),
-                              "Why not.", false);
+  ojson r =
+      commit_structured(
+          repo,
+          entity_draft("New Line Of Inquiry", nullptr, ojson{{"status", "open  now"}},
+                       ojson::array({ojson{{"role", "Supports"}, {"target", "Goal"}}}), "Why not."),
+          false)
+          .to_json();
   EXPECT_EQ(r["entity_id"], "new_line_of_inquiry");
   auto inbox = *repo.read("_reasoning/inbox.md");
   EXPECT_EQ(inbox.rfind(kReasoningInboxSeed, 0), 0u);
@@ -141,23 +142,24 @@ TEST(CommitStructured, InboxAndOverrideDocuments) {
             std::string::npos);
   EXPECT_EQ(repo.log(1)[0].header("ZCP-Type"), "idea");
 
-  commit_structured(repo, "Other", "decision", nullptr, nullptr, nullptr, true);
+  commit_structured(repo, entity_draft("Other", "decision"), true);
   EXPECT_EQ(repo.read(kOverrideDocument)->rfind(kRegistryEditsStructuredSeed, 0), 0u);
   EXPECT_EQ(repo.log(1)[0].header("ZCP-Type"), "decision");
 
   for (const char* bad : {"A]]\n[[B", "x >> y", "[[x"})
-    EXPECT_NE(error_of([&] { commit_structured(repo, bad, nullptr, nullptr, nullptr, nullptr, false); }), "");
-  EXPECT_NE(error_of([&] {
-              commit_structured(repo, "X", nullptr, ojson{{"a\nZCP-Agent", "v"}}, nullptr, nullptr, false);
-            }),
-            "");
-  EXPECT_EQ(error_of([&] { commit_structured(repo, " ", nullptr, nullptr, nullptr, nullptr, false); }),
+    EXPECT_NE(error_of([&] { commit_structured(repo, entity_draft(bad), false); }), "");
+  EXPECT_NE(
+      error_of([&] {
+        commit_structured(repo, entity_draft("X", nullptr, ojson{{"a\nZCP-Agent", "v"}}), false);
+      }),
+      "");
+  EXPECT_EQ(error_of([&] { commit_structured(repo, entity_draft(" "), false); }),
             "entity is required");
 }
 
 TEST(MergeEntities, RefusalsAndAliasBody) {
   auto repo = new_space();
-  commit_zmd(repo, "seed", nullptr, "[[@Ann Lee]]\n>>type: person\n[[Ann]]\n[[Smith, John]]\n");
+  commit_zmd(repo, {"seed", {}, "[[@Ann Lee]]\n>>type: person\n[[Ann]]\n[[Smith, John]]\n"});
   auto lookup = head_graph_lookup(repo);
   EXPECT_EQ(error_of([&] { merge_entities(repo, "Acme Corp", "acme corp", lookup); }),
             "canonical and duplicate are the same entity");

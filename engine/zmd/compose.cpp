@@ -37,42 +37,45 @@ std::string collapse_space(std::string_view s) {
 
 }  // namespace
 
-std::string compose_commit(const ojson& entity, const ojson& type, const ojson& fields,
-                           const ojson& parents, const ojson& body) {
-  const std::string entity_text = text_of(entity);
-  const std::string_view name = trim_view(entity_text);
-  if (entity.is_null() || name.empty()) throw Error("entity is required");
-  std::string out = "[[" + std::string(name) + "]]";
-  const std::string type_text = text_of(type);
-  if (!trim_view(type_text).empty()) {
-    out += "\n>>type: ";
-    out += trim_view(type_text);
-  }
+EntityDraft entity_draft(const ojson& entity, const ojson& type, const ojson& fields,
+                         const ojson& parents, const ojson& body) {
+  EntityDraft draft{text_of(entity), text_of(type), {}, {}, text_of(body)};
   if (fields.is_object()) {
-    for (const auto& [key, value] : fields.items()) {
-      const std::string_view k = trim_view(key);
-      if (k.empty() || lower(k) == "type") continue;
-      out += "\n>>";
-      out += k;
-      out += ": ";
-      out += collapse_space(text_of(value));
-    }
+    for (const auto& [key, value] : fields.items()) draft.fields.emplace_back(key, text_of(value));
   }
   if (parents.is_array()) {
     for (const ojson& parent : parents) {
       if (!parent.is_object()) continue;
-      auto role_it = parent.find("role");
-      auto target_it = parent.find("target");
-      if (role_it == parent.end() || target_it == parent.end()) continue;
-      const std::string role = lower(trim_view(text_of(*role_it)));
-      const std::string target_text = text_of(*target_it);
-      const std::string_view target = trim_view(target_text);
-      if (role.empty() || target.empty()) continue;
-      out += "\n>>" + role + ": [[" + std::string(target) + "]]";
+      draft.parents.push_back(ParentLink{text_of(parent.value("role", ojson())),
+                                         text_of(parent.value("target", ojson()))});
     }
   }
-  const std::string body_text = text_of(body);
-  const std::string_view b = trim_view(body_text);
+  return draft;
+}
+
+std::string compose_commit(const EntityDraft& draft) {
+  const std::string_view name = trim_view(draft.entity);
+  if (name.empty()) throw Error("entity is required");
+  std::string out = "[[" + std::string(name) + "]]";
+  if (!trim_view(draft.type).empty()) {
+    out += "\n>>type: ";
+    out += trim_view(draft.type);
+  }
+  for (const auto& [key, value] : draft.fields) {
+    const std::string_view k = trim_view(key);
+    if (k.empty() || lower(k) == "type") continue;
+    out += "\n>>";
+    out += k;
+    out += ": ";
+    out += collapse_space(value);
+  }
+  for (const ParentLink& parent : draft.parents) {
+    const std::string role = lower(trim_view(parent.role));
+    const std::string_view target = trim_view(parent.target);
+    if (role.empty() || target.empty()) continue;
+    out += "\n>>" + role + ": [[" + std::string(target) + "]]";
+  }
+  const std::string_view b = trim_view(draft.body);
   if (!b.empty()) {
     out += "\n\n";
     out += b;

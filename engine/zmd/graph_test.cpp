@@ -182,18 +182,19 @@ TEST(Compose, CanonicalBlock) {
   parents.push_back({{"role", " Derived-From "}, {"target", " Base Idea "}});
   parents.push_back({{"role", ""}, {"target", "X"}});
   parents.push_back({{"target", "Y"}});
-  EXPECT_EQ(compose_commit("  New Plan  ", "decision", fields, parents),
+  EXPECT_EQ(compose_commit(entity_draft("  New Plan  ", "decision", fields, parents)),
             "[[New Plan]]\n>>type: decision\n>>why: two lines\n>>derived-from: [[Base Idea]]\n");
-  EXPECT_EQ(compose_commit("A", nullptr, nullptr, nullptr, "  body text \n"),
+  EXPECT_EQ(compose_commit(entity_draft("A", nullptr, nullptr, nullptr, "  body text \n")),
             "[[A]]\n\nbody text\n");
-  EXPECT_THROW(compose_commit("  "), Error);
-  EXPECT_THROW(compose_commit(nullptr), Error);
+  EXPECT_THROW(compose_commit(entity_draft("  ")), Error);
+  EXPECT_THROW(compose_commit(entity_draft(nullptr)), Error);
   try {
-    compose_commit("");
+    compose_commit(entity_draft(""));
   } catch (const Error& e) {
     EXPECT_STREQ(e.what(), "entity is required");
   }
-  ZMDDocument doc = parse_zmd(compose_commit("New Plan", "decision", fields, parents));
+  ZMDDocument doc =
+      parse_zmd(compose_commit(entity_draft("New Plan", "decision", fields, parents)));
   ASSERT_EQ(doc.edges.size(), 1u);
   EXPECT_EQ(doc.edges[0].label, "derived-from");
   EXPECT_EQ(doc.entities.at("New Plan").type, "decision");
