@@ -16,7 +16,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -31,6 +30,7 @@
 #include "sidecar/sidecar_state.h"
 #include "util/fs.h"
 #include "util/log.h"
+#include "util/mutex.h"
 
 namespace fs = std::filesystem;
 using namespace zephol;
@@ -95,9 +95,9 @@ Options parse_args(int argc, char** argv) {
 
 // Ends the wait of main() on SIGINT/SIGTERM/SIGHUP when there is no window.
 struct Quit {
-  std::mutex mu;
-  std::condition_variable cv;
-  bool requested = false;  // guarded by mu
+  Mutex mu;
+  std::condition_variable_any cv;
+  bool requested GUARDED_BY(mu) = false;
 };
 
 }  // namespace
@@ -197,7 +197,7 @@ int main(int argc, char** argv) {
   std::thread([&quit, signals] {
     int sig = 0;
     sigwait(&signals, &sig);
-    std::lock_guard<std::mutex> guard(quit.mu);
+    MutexLock guard(quit.mu);
     quit.requested = true;
     quit.cv.notify_all();
   }).detach();
@@ -205,8 +205,8 @@ int main(int argc, char** argv) {
   if (!options.no_window && !open_with_default_handler(host.url()))
     log_line("open this address in a browser: " + host.url());
   {
-    std::unique_lock<std::mutex> guard(quit.mu);
-    quit.cv.wait(guard, [&] { return quit.requested; });
+    MutexLock guard(quit.mu);
+    while (!quit.requested) quit.cv.wait(quit.mu);
   }
 
   listener.reset();

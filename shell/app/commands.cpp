@@ -31,7 +31,7 @@ std::string CommandRouter::dispatch_text(const std::string& name, const ojson& a
     throw CommandError("invalid arguments for command " + name + ": expected an object");
   const ojson& given = args.is_null() ? ojson::object() : args;
   if (it->second.concurrent) return it->second.command(given);
-  std::lock_guard<std::mutex> guard(serial_);
+  MutexLock guard(serial_);
   return it->second.command(given);
 }
 

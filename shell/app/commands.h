@@ -9,11 +9,11 @@
 
 #include <functional>
 #include <map>
-#include <mutex>
 #include <stdexcept>
 #include <string>
 
 #include "util/json.h"
+#include "util/mutex.h"
 
 namespace zephol::shell {
 
@@ -47,17 +47,17 @@ class CommandRouter {
 
   // Runs a command with its arguments object (null counts as {}). Throws CommandError
   // (the command's failure, or arguments of the wrong shape) or UnknownCommand.
-  ojson dispatch(const std::string& name, const ojson& args) const;
+  ojson dispatch(const std::string& name, const ojson& args) const EXCLUDES(serial_);
   // The same answer as compact JSON text.
-  std::string dispatch_text(const std::string& name, const ojson& args) const;
+  std::string dispatch_text(const std::string& name, const ojson& args) const EXCLUDES(serial_);
 
  private:
   struct Entry {
     TextCommand command;
     bool concurrent;
   };
-  std::map<std::string, Entry> commands_;
-  mutable std::mutex serial_;
+  std::map<std::string, Entry> commands_;  // filled before any dispatch
+  mutable Mutex serial_;                   // held while a command that is not concurrent runs
 };
 
 // What the commands reach.

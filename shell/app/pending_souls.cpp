@@ -7,12 +7,12 @@
 namespace zephol::shell {
 
 void PendingSouls::append(const std::vector<std::string>& paths) {
-  std::lock_guard<std::mutex> guard(mu_);
+  MutexLock guard(mu_);
   paths_.insert(paths_.end(), paths.begin(), paths.end());
 }
 
 std::vector<std::string> PendingSouls::take() {
-  std::lock_guard<std::mutex> guard(mu_);
+  MutexLock guard(mu_);
   std::vector<std::string> out;
   out.swap(paths_);
   return out;

@@ -4,25 +4,25 @@
 #pragma once
 
 #include <functional>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "util/json.h"
+#include "util/mutex.h"
 
 namespace zephol::shell {
 
 class PendingSouls {
  public:
-  void append(const std::vector<std::string>& paths);
+  void append(const std::vector<std::string>& paths) EXCLUDES(mu_);
   // Returns the whole list in arrival order and leaves it empty.
-  std::vector<std::string> take();
+  std::vector<std::string> take() EXCLUDES(mu_);
 
  private:
-  std::mutex mu_;
-  std::vector<std::string> paths_;  // guarded by mu_
+  Mutex mu_;
+  std::vector<std::string> paths_ GUARDED_BY(mu_);
 };
 
 // A local path from what the system handed us: a "file:" URL with no host or the host

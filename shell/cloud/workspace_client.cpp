@@ -35,7 +35,7 @@ WorkspaceClient::Session WorkspaceClient::session() const {
 }
 
 ojson WorkspaceClient::config() const {
-  std::lock_guard<std::mutex> guard(mu_);
+  MutexLock guard(mu_);
   const std::string base = setting_.effective();
   const bool keyring = store_.available();
   const bool signed_in = !base.empty() && keyring && store_.lookup(base).has_value();
@@ -53,7 +53,7 @@ ojson WorkspaceClient::set_base_url(const std::string& url) {
   CheckedAddress checked = check_base_address(url);
   if (!checked.error.empty()) throw Error(checked.error);
   {
-    std::lock_guard<std::mutex> guard(mu_);
+    MutexLock guard(mu_);
     const std::string old_stored = setting_.stored();
     const std::string old_effective = setting_.effective();
     if (checked.url != old_stored) {
@@ -114,7 +114,7 @@ ojson WorkspaceClient::sign_in(const std::string& email, const std::string& pass
       (*answer)["token"].get<std::string>().empty())
     return failed("failed");
   {
-    std::lock_guard<std::mutex> guard(mu_);
+    MutexLock guard(mu_);
     if (setting_.effective() != base) return failed("not_configured");  // changed meanwhile
     if (!store_.store(base, (*answer)["token"].get<std::string>())) return failed("no_keyring");
   }
@@ -127,7 +127,7 @@ ojson WorkspaceClient::sign_in(const std::string& email, const std::string& pass
 }
 
 void WorkspaceClient::sign_out() {
-  std::lock_guard<std::mutex> guard(mu_);
+  MutexLock guard(mu_);
   forget_token_of(setting_.effective());
 }
 
@@ -169,7 +169,7 @@ ojson WorkspaceClient::upload_pack(const std::string& name,
   if (!answer) return failed("network");
   if (!answered_ok(*answer) && answer->contains("reason") && (*answer)["reason"] == "no_auth") {
     // The service no longer knows the token: forget it (if it is still this address's).
-    std::lock_guard<std::mutex> guard(mu_);
+    MutexLock guard(mu_);
     if (setting_.effective() == s.base_url) {
       auto current = store_.lookup(s.base_url);
       if (current && *current == s.token) store_.forget(s.base_url);

@@ -1,14 +1,16 @@
 // Test support: a hosted-workspace stand-in on 127.0.0.1 that records every request and
-// answers what the test sets per path.
+// answers what the test sets per path. Thread-safe: the server's threads record while the
+// test sets answers and reads what was seen.
 #pragma once
 
 #include <httplib.h>
 
 #include <map>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "util/mutex.h"
 
 namespace zephol::shell::testing {
 
@@ -20,7 +22,7 @@ class WorkspaceServiceStandIn {
 
   WorkspaceServiceStandIn() {
     auto handle = [this](const httplib::Request& req, httplib::Response& res) {
-      std::lock_guard<std::mutex> l(mu_);
+      MutexLock l(mu_);
       seen_.push_back({req.method, req.path, req.body, req.get_header_value("Authorization"),
                        req.get_header_value("Content-Type")});
       auto it = answers_.find(req.path);
@@ -39,16 +41,16 @@ class WorkspaceServiceStandIn {
   }
 
   std::string url() const { return "http://127.0.0.1:" + std::to_string(port_); }
-  void answer(const std::string& path, const std::string& body) {
-    std::lock_guard<std::mutex> l(mu_);
+  void answer(const std::string& path, const std::string& body) EXCLUDES(mu_) {
+    MutexLock l(mu_);
     answers_[path] = body;
   }
-  std::vector<Seen> seen() {
-    std::lock_guard<std::mutex> l(mu_);
+  std::vector<Seen> seen() EXCLUDES(mu_) {
+    MutexLock l(mu_);
     return seen_;
   }
-  void forget_seen() {
-    std::lock_guard<std::mutex> l(mu_);
+  void forget_seen() EXCLUDES(mu_) {
+    MutexLock l(mu_);
     seen_.clear();
   }
 
@@ -56,9 +58,9 @@ class WorkspaceServiceStandIn {
   httplib::Server server_;
   std::thread thread_;
   int port_ = 0;
-  std::mutex mu_;
-  std::map<std::string, std::string> answers_;
-  std::vector<Seen> seen_;
+  Mutex mu_;
+  std::map<std::string, std::string> answers_ GUARDED_BY(mu_);
+  std::vector<Seen> seen_ GUARDED_BY(mu_);
 };
 
 }  // namespace zephol::shell::testing

@@ -174,7 +174,7 @@ void HttpHost::start(int preferred_port) {
 
 void HttpHost::stop() {
   {
-    std::lock_guard<std::mutex> guard(events_mu_);
+    MutexLock guard(events_mu_);
     if (stopping_) return;
     stopping_ = true;
   }
@@ -189,15 +189,20 @@ void HttpHost::emit(const std::string& name, const json& payload) {
   std::string message = "event: " + name + "\ndata: " +
                         payload.dump(-1, ' ', false, json::error_handler_t::replace) + "\n\n";
   {
-    std::lock_guard<std::mutex> guard(events_mu_);
-    for (auto& l : listeners_) l->messages.push_back(message);
+    MutexLock guard(events_mu_);
+    for (auto& [id, messages] : listeners_) messages.push_back(message);
   }
   events_cv_.notify_all();
 }
 
 size_t HttpHost::listener_count() const {
-  std::lock_guard<std::mutex> guard(events_mu_);
+  MutexLock guard(events_mu_);
   return listeners_.size();
+}
+
+bool HttpHost::has_messages_locked(uint64_t listener) const {
+  auto it = listeners_.find(listener);
+  return it != listeners_.end() && !it->second.empty();
 }
 
 void HttpHost::install_routes() {
@@ -278,10 +283,11 @@ void HttpHost::install_routes() {
   });
 
   server_->Get("/ipc/events", [this](const httplib::Request&, httplib::Response& res) {
-    auto listener = std::make_shared<Listener>();
+    uint64_t listener;
     {
-      std::lock_guard<std::mutex> guard(events_mu_);
-      listeners_.push_back(listener);
+      MutexLock guard(events_mu_);
+      listener = next_listener_++;
+      listeners_.try_emplace(listener);
     }
     res.set_header("Cache-Control", "no-store");
     res.set_header("X-Accel-Buffering", "no");
@@ -294,20 +300,23 @@ void HttpHost::install_routes() {
           }
           std::string out;
           {
-            std::unique_lock<std::mutex> guard(events_mu_);
-            events_cv_.wait_for(guard, std::chrono::seconds(15), [&] {
-              return stopping_ || !listener->messages.empty();
-            });
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+            MutexLock guard(events_mu_);
+            while (!stopping_ && !has_messages_locked(listener) &&
+                   events_cv_.wait_until(events_mu_, deadline) != std::cv_status::timeout) {
+            }
             if (stopping_) return false;
-            for (auto& m : listener->messages) out += m;
-            listener->messages.clear();
+            if (auto it = listeners_.find(listener); it != listeners_.end()) {
+              for (auto& m : it->second) out += m;
+              it->second.clear();
+            }
           }
           if (out.empty()) out = ": keep-alive\n\n";
           return sink.write(out.data(), out.size());
         },
         [this, listener](bool) {
-          std::lock_guard<std::mutex> guard(events_mu_);
-          listeners_.remove(listener);
+          MutexLock guard(events_mu_);
+          listeners_.erase(listener);
         });
   });
 

@@ -10,18 +10,20 @@
 // page takes it from its address and the host remembers it in a cookie for the page's
 // own files), and a Host other than 127.0.0.1:<port> / localhost:<port> or a foreign
 // Origin is refused (against DNS rebinding and cross-site requests).
-// Thread-safe; requests are served on a pool of threads.
+// Thread-safe; requests are served on a pool of threads. start() and stop() belong to
+// the owner's thread; emit() and listener_count() may be called from any thread.
 #pragma once
 
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
-#include <list>
+#include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 
 #include "util/json.h"
+#include "util/mutex.h"
 
 namespace httplib {
 class Server;
@@ -42,7 +44,7 @@ class HttpHost {
   // free (the page keeps its origin, and with it its local storage, across runs),
   // otherwise on a port the system picks. Throws zephol::Error.
   void start(int preferred_port = 0);
-  void stop();
+  void stop() EXCLUDES(events_mu_);
 
   int port() const { return port_; }
   const std::string& token() const { return token_; }
@@ -50,15 +52,13 @@ class HttpHost {
   std::string url() const;     // the page address with the token
 
   // Sends an event to every connected events listener.
-  void emit(const std::string& name, const json& payload);
+  void emit(const std::string& name, const json& payload) EXCLUDES(events_mu_);
   // How many events listeners are connected (the interface is up when there is one).
-  size_t listener_count() const;
+  size_t listener_count() const EXCLUDES(events_mu_);
 
  private:
-  struct Listener {
-    std::deque<std::string> messages;  // guarded by HttpHost::events_mu_
-  };
   void install_routes();
+  bool has_messages_locked(uint64_t listener) const REQUIRES(events_mu_);
 
   const CommandRouter& router_;
   std::unique_ptr<httplib::Server> server_;
@@ -66,10 +66,12 @@ class HttpHost {
   int port_ = 0;
   std::string token_;
 
-  mutable std::mutex events_mu_;
-  std::condition_variable events_cv_;
-  std::list<std::shared_ptr<Listener>> listeners_;  // guarded by events_mu_
-  bool stopping_ = false;                           // guarded by events_mu_
+  mutable Mutex events_mu_;
+  std::condition_variable_any events_cv_;
+  // The messages waiting for each connected events listener, by its number.
+  std::map<uint64_t, std::deque<std::string>> listeners_ GUARDED_BY(events_mu_);
+  uint64_t next_listener_ GUARDED_BY(events_mu_) = 0;
+  bool stopping_ GUARDED_BY(events_mu_) = false;
 };
 
 // 32 random bytes as hex, from the kernel's generator.
