@@ -4,7 +4,7 @@
 //
 // call_sidecar runs concurrently (the engine process manager orders the exchanges);
 // every other command runs one at a time, as they would on a window's main thread.
-// Thread-safe once built.
+// Built (add) on one thread before the host serves; dispatch() then from any thread.
 #pragma once
 
 #include <functional>
