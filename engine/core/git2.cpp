@@ -65,6 +65,15 @@ Tree commit_tree(git_commit* commit) {
   return Tree(raw);
 }
 
+Tree write_index_tree(git_repository* repo, git_index* index) {
+  check(git_index_write(index), "cannot write the index");
+  git_oid tree_id;
+  check(git_index_write_tree(&tree_id, index), "cannot write the tree");
+  git_tree* tree = nullptr;
+  check(git_tree_lookup(&tree, repo, &tree_id), "cannot read the tree");
+  return Tree(tree);
+}
+
 Commit lookup_commit(git_repository* repo, const git_oid& oid) {
   git_commit* raw = nullptr;
   check(git_commit_lookup(&raw, repo, &oid), "cannot read commit");

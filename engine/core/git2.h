@@ -56,6 +56,8 @@ bool head_unborn(git_repository* repo);
 // The commit HEAD points to; nullptr when there is none.
 Commit head_commit(git_repository* repo);
 Tree commit_tree(git_commit* commit);
+// Writes the index to disk and its content as a tree object; the tree.
+Tree write_index_tree(git_repository* repo, git_index* index);
 Commit lookup_commit(git_repository* repo, const git_oid& oid);
 // The local branch of that name, or nullptr.
 Reference lookup_local_branch(git_repository* repo, const std::string& name);

@@ -340,12 +340,7 @@ std::string MemoryRepository::commit(const std::string& subject, const ZcpHeader
   if (git_index_has_conflicts(index.get())) {
     throw Error("Space '" + space_id_ + "' has unresolved conflicts; nothing was committed");
   }
-  git2::check(git_index_write(index.get()), "cannot write the index");
-  git_oid tree_id;
-  git2::check(git_index_write_tree(&tree_id, index.get()), "cannot write the tree");
-  git_tree* tree_raw = nullptr;
-  git2::check(git_tree_lookup(&tree_raw, repo.get(), &tree_id), "cannot read the tree");
-  git2::Tree tree(tree_raw);
+  git2::Tree tree = git2::write_index_tree(repo.get(), index.get());
 
   git2::Commit parent = git2::head_commit(repo.get());
   const git_commit* parents[] = {parent.get()};
@@ -644,12 +639,7 @@ MergeResult MemoryRepository::merge(const std::string& branch) const {
   git2::Signature sig = git2::make_signature(commit_author_name(id, "zephol"),
                                              commit_author_email(id), now,
                                              local_offset_minutes(static_cast<time_t>(now)));
-  git2::check(git_index_write(index.get()), "cannot write the index");
-  git_oid tree_id;
-  git2::check(git_index_write_tree(&tree_id, index.get()), "cannot write the tree");
-  git_tree* tree_raw = nullptr;
-  git2::check(git_tree_lookup(&tree_raw, repo.get(), &tree_id), "cannot read the tree");
-  git2::Tree tree(tree_raw);
+  git2::Tree tree = git2::write_index_tree(repo.get(), index.get());
   const git_commit* parents[] = {head.get(), their_commit.get()};
   std::string message = "merge(" + branch + "): context merge\n\nZCP-Type: context_merge\nZCP-Agent: " +
                         id.agent_id;

@@ -9,7 +9,7 @@
 #include "core/memory_repository.h"
 #include "core/paths.h"
 #include "core/test_data_root.h"
-#include "handlers/all_methods.h"
+#include "handlers/methods_test_fixture.h"
 #include "service/live_retrievers.h"
 #include "util/error.h"
 
@@ -21,23 +21,13 @@ using testing::data_env;
 using Ids = std::vector<std::string>;
 using testing::TempDir;
 
-class RetrievalMethodsTest : public ::testing::Test {
+// The dense model cannot load here (the fixture gives no model folder and no reachable
+// hub): search stays lexical and the semantic state ends in "error".
+class RetrievalMethodsTest : public testing::MethodsTest {
  protected:
-  static void SetUpTestSuite() {
-    // The dense model cannot load here (no model folder, no reachable hub): search stays
-    // lexical and the semantic state ends in "error".
-    static TempDir models;
-    setenv("ZEPHOL_MODEL_DIR", models.path().c_str(), 1);
-    setenv("ZEPHOL_MODEL_HUB_URL", "http://127.0.0.1:9", 1);
-  }
   void SetUp() override {
-    data_env->forget_spaces();
-    data_env->forget_settings();
+    MethodsTest::SetUp();
     clear_live_retrievers();
-    register_all_methods(registry_);
-  }
-  ojson call(const std::string& method, ojson params) {
-    return registry_.dispatch(method, params);
   }
   Ids card_ids(const ojson& result) {
     Ids out;
@@ -49,7 +39,6 @@ class RetrievalMethodsTest : public ::testing::Test {
     ::stat(p.c_str(), &st);
     return st.st_ino;
   }
-  Registry registry_;
 };
 
 TEST_F(RetrievalMethodsTest, CommitIsSeenByTheNextFindAndTheIndexFollowsTheHead) {
