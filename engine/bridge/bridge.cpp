@@ -3,13 +3,13 @@
 #include <condition_variable>
 #include <deque>
 #include <istream>
-#include <mutex>
 #include <ostream>
 #include <thread>
 #include <vector>
 
 #include "util/json_lines.h"
 #include "util/log.h"
+#include "util/mutex.h"
 #include "util/text.h"
 
 namespace zephol {
@@ -27,22 +27,23 @@ ojson error_response(const ojson& id, int code, const std::string& message) {
 using Output = JsonLineWriter;
 
 // A fixed pool of workers over one queue; drain() waits until every queued job ran.
+// submit() and drain() belong to the owner's thread; jobs run on the workers.
 class WorkerPool {
  public:
   explicit WorkerPool(int n) {
     for (int i = 0; i < n; ++i) threads_.emplace_back([this] { loop(); });
   }
   ~WorkerPool() { drain(); }
-  void submit(std::function<void()> job) {
+  void submit(std::function<void()> job) EXCLUDES(mu_) {
     {
-      std::lock_guard<std::mutex> lock(mu_);
+      MutexLock lock(mu_);
       jobs_.push_back(std::move(job));
     }
     cv_.notify_one();
   }
-  void drain() {
+  void drain() EXCLUDES(mu_) {
     {
-      std::lock_guard<std::mutex> lock(mu_);
+      MutexLock lock(mu_);
       if (stopping_) return;
       stopping_ = true;
     }
@@ -51,12 +52,12 @@ class WorkerPool {
   }
 
  private:
-  void loop() {
+  void loop() EXCLUDES(mu_) {
     while (true) {
       std::function<void()> job;
       {
-        std::unique_lock<std::mutex> lock(mu_);
-        cv_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
+        MutexLock lock(mu_);
+        while (!stopping_ && jobs_.empty()) cv_.wait(mu_);
         if (jobs_.empty()) return;  // stopping and nothing left
         job = std::move(jobs_.front());
         jobs_.pop_front();
@@ -64,11 +65,11 @@ class WorkerPool {
       job();
     }
   }
-  std::vector<std::thread> threads_;
-  std::deque<std::function<void()>> jobs_;
-  std::mutex mu_;
-  std::condition_variable cv_;
-  bool stopping_ = false;
+  std::vector<std::thread> threads_;  // the owner's thread only
+  Mutex mu_;
+  std::condition_variable_any cv_;
+  std::deque<std::function<void()>> jobs_ GUARDED_BY(mu_);
+  bool stopping_ GUARDED_BY(mu_) = false;
 };
 
 void handle_request(const Registry& registry, const ojson& request, Output& output) {

@@ -3,13 +3,13 @@
 #include <condition_variable>
 #include <deque>
 #include <istream>
-#include <mutex>
 #include <ostream>
 #include <set>
 #include <thread>
 
 #include "util/json_lines.h"
 #include "util/log.h"
+#include "util/mutex.h"
 #include "util/text.h"
 
 namespace zephol::mcp {
@@ -45,15 +45,17 @@ struct PendingCall {
   ojson params;
 };
 
+// Messages are handled on the reading thread, calls on the one worker; finish() belongs
+// to the reading thread.
 class Server {
  public:
   Server(const ServerConfig& config, std::ostream& out) : config_(config), out_(out) {
     worker_ = std::thread([this] { run_calls(); });
   }
 
-  void finish() {
+  void finish() EXCLUDES(mu_) {
     {
-      std::lock_guard<std::mutex> lock(mu_);
+      MutexLock lock(mu_);
       closing_ = true;
     }
     cv_.notify_all();
@@ -78,7 +80,7 @@ class Server {
   }
 
  private:
-  void handle_message(const ojson& m) {
+  void handle_message(const ojson& m) EXCLUDES(mu_) {
     if (!m.is_object() || !m.contains("method") || !m["method"].is_string()) {
       // A response from the client (we send no requests) or a malformed message.
       if (m.is_object() && (m.contains("result") || m.contains("error"))) return;
@@ -109,7 +111,7 @@ class Server {
         out_.write(error_message(id, kInvalidParams, "Invalid params: tools/call needs a tool name"));
         return;
       }
-      std::lock_guard<std::mutex> lock(mu_);
+      MutexLock lock(mu_);
       calls_.push_back({id, params});
       cv_.notify_one();
     } else {
@@ -131,9 +133,9 @@ class Server {
     return r;
   }
 
-  void cancel(const ojson& request_id) {
+  void cancel(const ojson& request_id) EXCLUDES(mu_) {
     if (request_id.is_null()) return;
-    std::lock_guard<std::mutex> lock(mu_);
+    MutexLock lock(mu_);
     std::string key = id_key(request_id);
     if (running_ && id_key(running_id_) == key) {
       running_cancelled_ = true;
@@ -147,12 +149,12 @@ class Server {
     }
   }
 
-  void run_calls() {
+  void run_calls() EXCLUDES(mu_) {
     while (true) {
       PendingCall call;
       {
-        std::unique_lock<std::mutex> lock(mu_);
-        cv_.wait(lock, [this] { return closing_ || !calls_.empty(); });
+        MutexLock lock(mu_);
+        while (!closing_ && calls_.empty()) cv_.wait(mu_);
         if (calls_.empty()) return;
         call = std::move(calls_.front());
         calls_.pop_front();
@@ -163,7 +165,7 @@ class Server {
       ojson answer = run_one(call);
       bool cancelled;
       {
-        std::lock_guard<std::mutex> lock(mu_);
+        MutexLock lock(mu_);
         cancelled = running_cancelled_;
         running_ = false;
       }
@@ -207,12 +209,13 @@ class Server {
   const ServerConfig& config_;
   JsonLineWriter out_;
   std::thread worker_;
-  std::mutex mu_;
-  std::condition_variable cv_;
-  std::deque<PendingCall> calls_;
-  bool closing_ = false;
-  bool running_ = false;
-  ojson running_id_;
+  Mutex mu_;
+  std::condition_variable_any cv_;
+  std::deque<PendingCall> calls_ GUARDED_BY(mu_);
+  bool closing_ GUARDED_BY(mu_) = false;
+  bool running_ GUARDED_BY(mu_) = false;
+  ojson running_id_ GUARDED_BY(mu_);
+  // Written under mu_; atomic because the running tool polls it without the lock.
   std::atomic<bool> running_cancelled_{false};
 };
 
