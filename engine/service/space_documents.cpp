@@ -1,25 +1,25 @@
 #include "service/space_documents.h"
 
 #include <algorithm>
-#include <mutex>
 
 #include "core/config.h"
 #include "core/paths.h"
 #include "util/error.h"
 #include "util/log.h"
+#include "util/mutex.h"
 
 namespace zephol {
 
 namespace {
 
-std::mutex& hooks_mutex() {
-  static std::mutex m;
-  return m;
-}
+struct DeletedHooks {
+  Mutex mu;
+  std::vector<SpaceDeletedHook> list GUARDED_BY(mu);
+};
 
-std::vector<SpaceDeletedHook>& hooks() {
-  static std::vector<SpaceDeletedHook> h;
-  return h;
+DeletedHooks& deleted_hooks() {
+  static DeletedHooks hooks;
+  return hooks;
 }
 
 }  // namespace
@@ -39,15 +39,17 @@ std::string head_commit_id(const std::string& space_id) {
 }
 
 void on_space_deleted(SpaceDeletedHook hook) {
-  std::lock_guard<std::mutex> guard(hooks_mutex());
-  hooks().push_back(std::move(hook));
+  DeletedHooks& hooks = deleted_hooks();
+  MutexLock guard(hooks.mu);
+  hooks.list.push_back(std::move(hook));
 }
 
 void notify_space_deleted(const std::string& space_id) {
   std::vector<SpaceDeletedHook> copy;
   {
-    std::lock_guard<std::mutex> guard(hooks_mutex());
-    copy = hooks();
+    DeletedHooks& hooks = deleted_hooks();
+    MutexLock guard(hooks.mu);
+    copy = hooks.list;
   }
   for (const auto& hook : copy) {
     try {
