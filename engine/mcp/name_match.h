@@ -1,6 +1,9 @@
 // Entity-name matching shared by the resolve tool and the commit gates: exact ids,
 // names and aliases, their Hangul romanisations, similar keys (Ratcliff/Obershelp ratio)
 // and containment.
+//
+// A matcher only reads the graph index it was built over: concurrent calls are safe while
+// that index lives and does not change.
 #pragma once
 
 #include <optional>

@@ -1,6 +1,7 @@
 // The user's Ed25519 signing identity: ~/.zephol/identity/id_ed25519 (PKCS #8 PEM,
 // unencrypted, mode 0600 from its first byte; folder 0700). The first load creates
 // it; two processes creating it at once end up sharing one key, never two.
+// A loaded identity is immutable: sign() may be called from any thread.
 #pragma once
 
 #include <filesystem>

@@ -7,6 +7,8 @@
 // 1e-6), so the order equals "MATCH '"t1" OR "t2" …' ORDER BY rank" with ties in rowid
 // order. Each phrase must be one token of the index's tokenizer (the engine's query
 // tokens are runs of ASCII letters and digits or of Hangul syllables, which it keeps whole).
+//
+// Immutable after load(): concurrent rank() calls are safe.
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,7 @@
 // How the ZMD reader turns a raw reference name into the name an entity is registered
 // under: trimming, the decorative prefix, the trailing inline type; and the case-folded
-// index that makes the first registered spelling the canonical one.
+// index that makes the first registered spelling the canonical one. The index and set
+// belong to one parse on one thread; they are not shared.
 #pragma once
 
 #include <cstddef>

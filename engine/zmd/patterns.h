@@ -6,6 +6,7 @@
 // span inner brackets) that a backtracking engine gives for these patterns, but in time
 // linear in the text, so one long line cannot stall a parse. The PCRE2 forms of the same
 // patterns are kept beside them for the tests and the fuzzer to compare against.
+// A scanner holds its position: one per walk, on one thread.
 #pragma once
 
 #include <cstddef>
