@@ -11,6 +11,7 @@
 #include "handlers/space_context.h"
 #include "legacy/history.h"
 #include "service/live_retrievers.h"
+#include "service/spaces.h"
 #include "util/error.h"
 #include "util/log.h"
 #include "util/text.h"
@@ -19,8 +20,6 @@
 namespace zephol {
 
 namespace {
-
-namespace fs = std::filesystem;
 
 int int_param(const ojson& params, const char* key, long long fallback) {
   return static_cast<int>(param_int_or(params, key, fallback));
@@ -101,16 +100,10 @@ ojson search_federated(const ojson& params) {
   int k = int_param(params, "k", 12);
   int per_space = int_param(params, "per_space", 4);
   std::string active = param_string_or(params, "active_space", "");
-  std::error_code ec;
-  if (utf8_length(query) < 2 || !fs::is_directory(paths().repos_base, ec))
-    return ojson{{"hits", hits}};
+  if (utf8_length(query) < 2) return ojson{{"hits", hits}};
+  // Spaces by directory name: the answers name a space by it.
   std::vector<std::string> spaces;
-  for (fs::directory_iterator it(paths().repos_base, ec), end; !ec && it != end;
-       it.increment(ec)) {
-    std::error_code dir_ec;
-    if (it->is_directory(dir_ec)) spaces.push_back(it->path().filename().string());
-  }
-  std::sort(spaces.begin(), spaces.end());
+  for (const auto& dir : local_space_dirs()) spaces.push_back(dir.filename().string());
   if (!active.empty()) {
     auto at = std::find(spaces.begin(), spaces.end(), active);
     if (at == spaces.end()) at = std::find(spaces.begin(), spaces.end(), safe_id(active));

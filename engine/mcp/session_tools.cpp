@@ -10,33 +10,24 @@
 #include "mcp/tool_schema.h"
 #include "mcp/tool_table.h"
 #include "packs/signing_identity.h"
+#include "service/spaces.h"
 #include "util/text.h"
 
 namespace zephol::mcp {
 
 namespace {
 
-// A local space: its id (the engine's one resolver, space_id_of_dir: the manifest's id,
-// as the desktop shows it) and its directory name (the safe id).
+// A local space: its id and its directory name (the safe id).
 struct LocalSpace {
   std::string id;
   std::string dir_name;
 };
 
-std::vector<LocalSpace> local_spaces() {
+// The local spaces (service/spaces.h) in id order, as the tools list them.
+std::vector<LocalSpace> spaces_by_id() {
   std::vector<LocalSpace> spaces;
-  std::error_code ec;
-  for (const auto& e : std::filesystem::directory_iterator(paths().repos_base, ec)) {
-    if (!e.is_directory(ec) || !holds_space(e.path())) continue;
-    std::string dir_name = e.path().filename().string();
-    std::string id;
-    try {
-      id = space_id_of_dir(e.path());
-    } catch (const std::exception&) {
-      id = dir_name;  // an unreadable manifest: the directory still names the space
-    }
-    spaces.push_back({id, dir_name});
-  }
+  for (const auto& dir : local_space_dirs())
+    spaces.push_back({space_id_or_dir_name(dir), dir.filename().string()});
   std::sort(spaces.begin(), spaces.end(),
             [](const LocalSpace& a, const LocalSpace& b) { return a.id < b.id; });
   return spaces;
@@ -68,7 +59,7 @@ std::string whoami(Session& session) {
 }
 
 std::string spaces(Session& session) {
-  auto spaces = local_spaces();
+  auto spaces = spaces_by_id();
   if (spaces.empty()) return "No local Spaces yet.";
   std::string active = get_active_space();
   std::vector<std::string> lines = {"Local Spaces:"};
@@ -88,7 +79,7 @@ std::string spaces(Session& session) {
 
 std::string checkout(const ojson& args, Session& session) {
   const std::string asked = trim(text_arg(args, "space"));
-  auto spaces = local_spaces();
+  auto spaces = spaces_by_id();
   // Either form names a space: its id ("ann/me") or its directory ("ann_me").
   auto it = std::find_if(spaces.begin(), spaces.end(),
                          [&](const LocalSpace& s) { return s.id == asked; });
