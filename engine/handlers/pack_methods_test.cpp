@@ -9,7 +9,7 @@
 #include "core/space_ids.h"
 #include "core/test_data_root.h"
 #include "handlers/all_methods.h"
-#include "handlers/pack_import.h"
+#include "service/soul_packs.h"
 #include "store/pack.h"
 #include "store/sqlite.h"
 #include "util/error.h"
