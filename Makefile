@@ -6,7 +6,7 @@ PRESET ?= release
 JOBS ?= $(shell nproc)
 CTEST_ARGS ?=
 
-.PHONY: all deps ui-deps ui-build mcp-deps build run test test-engine test-ui bench fuzz install clean engine tsan
+.PHONY: all deps ui-deps ui-build mcp-deps build thread-check run test test-engine test-ui bench fuzz install clean engine tsan
 
 all: build
 
@@ -37,6 +37,11 @@ $(BUILD_DIR)/build.ninja:
 
 build: deps ui-build mcp-deps $(BUILD_DIR)/build.ninja
 	cmake --build $(BUILD_DIR) -j$(JOBS)
+
+# clang's thread-safety analysis over every engine and shell source, with the build's flags
+# (scripts/check-thread-safety.sh): a field used outside its lock fails.
+thread-check: build
+	./scripts/check-thread-safety.sh $(BUILD_DIR)
 
 engine: deps $(BUILD_DIR)/build.ninja
 	cmake --build $(BUILD_DIR) -j$(JOBS) --target zephol-sidecar
