@@ -63,7 +63,7 @@ test-engine: build
 test-ui: build
 	@if [ -f ui/package.json ]; then cd ui && ZEPHOL_BUILD_DIR=$(CURDIR)/$(BUILD_DIR) npm run --silent test:all; fi
 
-test: test-engine test-ui
+test: test-engine test-ui thread-check
 
 bench: build
 	cmake --build $(BUILD_DIR) -j$(JOBS) --target benchmarks

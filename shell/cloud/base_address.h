@@ -1,6 +1,7 @@
 // The base address of the hosted workspace: checked, kept in the shell's settings file
-// under the data root, and overridable by ZEPHOL_CLOUD_URL. Not thread-safe: the
-// workspace client serialises its use.
+// under the data root, and overridable by ZEPHOL_CLOUD_URL. Reads may come from any
+// thread (the settings file is replaced whole, never changed in place); the workspace
+// client orders the writes.
 #pragma once
 
 #include <filesystem>
