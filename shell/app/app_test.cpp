@@ -104,12 +104,7 @@ TEST(ReadPack, RefusesWhatIsNotAReadableRegularPack) {
 class CommandTableTest : public ::testing::Test {
  protected:
   CommandTableTest() {
-    ConnectorEnv env;
-    env.home = dir_.path();
-    env.config_home = dir_.path() / ".config";
-    env.system_root = dir_.path();
-    env.search_path = (dir_.path() / "bin").string();
-    connector_ = std::make_unique<Connector>(env);
+    connector_ = std::make_unique<Connector>(ConnectorEnv::rooted_at(dir_.path()));
     AppHandle app;
     app.resource_dir = [this] { return dir_.path(); };  // no engine there
     SidecarOptions options;

@@ -102,6 +102,15 @@ std::optional<fs::path> env_path(const char* name) {
 
 }  // namespace
 
+ConnectorEnv ConnectorEnv::rooted_at(const std::filesystem::path& dir) {
+  ConnectorEnv env;
+  env.home = dir;
+  env.config_home = dir / ".config";
+  env.system_root = dir;
+  env.search_path = (dir / "bin").string();
+  return env;
+}
+
 ConnectorEnv ConnectorEnv::from_process() {
   ConnectorEnv env;
   env.home = env_path("HOME");

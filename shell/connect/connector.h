@@ -33,6 +33,9 @@ struct ConnectorEnv {
   std::filesystem::path self_dir;           // folder of the shell's executable
 
   static ConnectorEnv from_process();
+  // Every folder under `dir`: home, its .config, the system root, and dir/bin as the search
+  // path (sandboxes and tests).
+  static ConnectorEnv rooted_at(const std::filesystem::path& dir);
 };
 
 struct ServerCommand {

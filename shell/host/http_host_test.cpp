@@ -34,12 +34,7 @@ class HttpHostTest : public ::testing::Test {
     fs::create_symlink(fs::absolute(testing::built_binary("engine/zephol-sidecar")),
                        dir_.path() / "app" / "sidecar" / "zephol-sidecar");
 
-    ConnectorEnv env;
-    env.home = dir_.path();
-    env.config_home = dir_.path() / ".config";
-    env.system_root = dir_.path();
-    env.search_path = (dir_.path() / "bin").string();
-    connector_ = std::make_unique<Connector>(env);
+    connector_ = std::make_unique<Connector>(ConnectorEnv::rooted_at(dir_.path()));
 
     AppHandle app;
     app.resource_dir = [this] { return dir_.path() / "app"; };
