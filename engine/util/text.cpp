@@ -16,6 +16,23 @@ int decode(std::string_view s, size_t i, int32_t* cp) {
   return n > 0 ? static_cast<int>(n) : -1;
 }
 
+// One step of a walk over UTF-8: the code point at s[i] and its length in bytes. An invalid
+// byte is a step of its own, read as U+FFFD: the rule every walker below shares.
+struct Utf8Step {
+  size_t len;
+  char32_t cp;
+  bool valid;
+};
+
+Utf8Step step_at(std::string_view s, size_t i) {
+  const unsigned char c = static_cast<unsigned char>(s[i]);
+  if (c < 0x80) return {1, c, true};
+  int32_t cp;
+  int n = decode(s, i, &cp);
+  if (n < 0) return {1, 0xFFFD, false};
+  return {static_cast<size_t>(n), static_cast<char32_t>(cp), true};
+}
+
 bool is_space_cp(int32_t cp) {
   if (cp == ' ' || (cp >= 0x09 && cp <= 0x0d) || cp == 0x1c || cp == 0x1d || cp == 0x1e ||
       cp == 0x1f || cp == 0x85 || cp == 0xa0)
@@ -87,13 +104,10 @@ std::string lower_unicode(std::string_view s) {
 }
 
 bool is_valid_utf8(std::string_view s) {
-  size_t i = 0;
-  while (i < s.size()) {
-    if (static_cast<unsigned char>(s[i]) < 0x80) { ++i; continue; }
-    int32_t cp;
-    int n = decode(s, i, &cp);
-    if (n < 0) return false;
-    i += static_cast<size_t>(n);
+  for (size_t i = 0; i < s.size();) {
+    Utf8Step step = step_at(s, i);
+    if (!step.valid) return false;
+    i += step.len;
   }
   return true;
 }
@@ -101,14 +115,13 @@ bool is_valid_utf8(std::string_view s) {
 std::string sanitize_utf8(std::string_view s) {
   std::string out;
   out.reserve(s.size());
-  size_t i = 0;
-  while (i < s.size()) {
-    if (static_cast<unsigned char>(s[i]) < 0x80) { out.push_back(s[i++]); continue; }
-    int32_t cp;
-    int n = decode(s, i, &cp);
-    if (n < 0) { out += "\xEF\xBF\xBD"; ++i; continue; }
-    out.append(s.substr(i, static_cast<size_t>(n)));
-    i += static_cast<size_t>(n);
+  for (size_t i = 0; i < s.size();) {
+    Utf8Step step = step_at(s, i);
+    if (step.valid)
+      out.append(s.substr(i, step.len));
+    else
+      out += "\xEF\xBF\xBD";
+    i += step.len;
   }
   return out;
 }
@@ -116,39 +129,23 @@ std::string sanitize_utf8(std::string_view s) {
 std::u32string to_code_points(std::string_view s) {
   std::u32string out;
   out.reserve(s.size());
-  size_t i = 0;
-  while (i < s.size()) {
-    int32_t cp;
-    int n = decode(s, i, &cp);
-    if (n < 0) {
-      out.push_back(0xFFFD);
-      ++i;
-    } else {
-      out.push_back(static_cast<char32_t>(cp));
-      i += static_cast<size_t>(n);
-    }
+  for (size_t i = 0; i < s.size();) {
+    Utf8Step step = step_at(s, i);
+    out.push_back(step.cp);
+    i += step.len;
   }
   return out;
 }
 
 size_t utf8_length(std::string_view s) {
-  size_t count = 0, i = 0;
-  while (i < s.size()) {
-    int32_t cp;
-    int n = static_cast<unsigned char>(s[i]) < 0x80 ? 1 : decode(s, i, &cp);
-    i += n < 0 ? 1 : static_cast<size_t>(n);
-    ++count;
-  }
+  size_t count = 0;
+  for (size_t i = 0; i < s.size(); ++count) i += step_at(s, i).len;
   return count;
 }
 
 std::string first_chars(std::string_view s, size_t n) {
   size_t i = 0;
-  for (size_t count = 0; i < s.size() && count < n; ++count) {
-    int32_t cp;
-    int len = static_cast<unsigned char>(s[i]) < 0x80 ? 1 : decode(s, i, &cp);
-    i += len < 0 ? 1 : static_cast<size_t>(len);
-  }
+  for (size_t count = 0; i < s.size() && count < n; ++count) i += step_at(s, i).len;
   return std::string(s.substr(0, i));
 }
 
