@@ -166,6 +166,12 @@ const FRAME_TEXTS: Record<string, Entry> = {
   "soon.keys": { en: "Keyboard", ko: "키보드" },
   "keys.capture": { en: "Capture a thought", ko: "생각 담기" },
   "keys.project": { en: "New project", ko: "새 프로젝트" },
+  // A project's status badge (edit/projectStatus.ts), the same on Today and in Projects.
+  "project.status.proposal": { en: "proposal", ko: "제안" },
+  "project.status.active": { en: "active", ko: "진행 중" },
+  "project.status.paused": { en: "paused", ko: "보류" },
+  "project.status.shipped": { en: "shipped", ko: "완료" },
+  "project.status.archived": { en: "archived", ko: "보관" },
 };
 
 // Each screen group keeps its texts in its own file under texts/.

@@ -135,11 +135,6 @@ export const EXPLORE_TEXTS: Record<string, Entry> = {
   "explore.proj.delete": { en: "Delete", ko: "삭제" },
   "explore.proj.confirm": { en: "Confirm?", ko: "확인?" },
   "explore.proj.close": { en: "Close", ko: "닫기" },
-  "explore.status.proposal": { en: "proposal", ko: "제안" },
-  "explore.status.active": { en: "active", ko: "진행" },
-  "explore.status.paused": { en: "paused", ko: "보류" },
-  "explore.status.shipped": { en: "shipped", ko: "완료" },
-  "explore.status.archived": { en: "archived", ko: "보관" },
 
   // Search palette
   "explore.pal.placeholder": {

@@ -85,7 +85,7 @@ export function ProjectsCard({
                     <span className="zp-today-label">{p.label}</span>
                     {state && (
                       <span className={`zp-badge is-${badgeTone(state)}`}>
-                        {t(`pstatus.${state}`)}
+                        {t(`project.status.${state}`)}
                       </span>
                     )}
                   </span>

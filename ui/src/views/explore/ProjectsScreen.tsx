@@ -73,7 +73,7 @@ function StatusBadge({ status }: { status: string | undefined }) {
   if (!status) return null;
   return (
     <span className={`zp-badge zp-proj-badge is-${badgeTone(s)}`} data-testid="project-status">
-      {s ? t(`explore.status.${s}`) : status}
+      {s ? t(`project.status.${s}`) : status}
     </span>
   );
 }
@@ -320,7 +320,7 @@ function ProjectView({
                   {!projectStatus(status) && <option value="">{status || "—"}</option>}
                   {PROJECT_STATUSES.map((s) => (
                     <option key={s} value={s}>
-                      {t(`explore.status.${s}`)}
+                      {t(`project.status.${s}`)}
                     </option>
                   ))}
                 </select>

@@ -8,7 +8,6 @@ import { useEngine } from "../../../engine/EngineProvider";
 import { useEngineQuery } from "../../../engine/useEngineQuery";
 import type { GraphData, Thought } from "../../../engine/types";
 import { commitAll } from "../../../edit/commit";
-import { ageShort } from "../../../edit/dates";
 import { displayName, refOf, type EntityRef } from "../../../edit/entityRef";
 import { isFavorite, onFavoritesChange, toggleFavorite } from "../../../edit/favorites";
 import { editThoughtRecord, statusChangeRecord, type Rendered } from "../../../edit/operations";
@@ -24,6 +23,7 @@ import { DatePicker } from "../../../widgets/DatePicker";
 import { ErrorView } from "../../../widgets/ErrorView";
 import { Icon } from "../../../widgets/Icon";
 import { StatusMenu } from "../../../widgets/thoughts/StatusMenu";
+import { useAge } from "../../../widgets/thoughts/ThoughtCard";
 import { thoughtTypeName, typeColor, typeSigil } from "../../../widgets/thoughts/labels";
 import "./thought.css";
 
@@ -100,7 +100,7 @@ function ThoughtView({ thought, hostId, graph, spaceId }: ViewProps) {
   const status = shown.status ?? thought.status;
   const due = shown.due ?? thought.due;
   const { title, detail } = thoughtDisplay(thought.body);
-  const age = ageShort(thought.at);
+  const age = useAge()(thought.at);
 
   async function commit(rendered: Rendered, undo: () => void): Promise<boolean> {
     setError(null);
@@ -192,7 +192,7 @@ function ThoughtView({ thought, hostId, graph, spaceId }: ViewProps) {
         )}
         {age && (
           <span className="zp-think-age" title={thought.at}>
-            {age === "now" ? t("thoughts.now") : t("thoughts.ago", { age })}
+            {age}
           </span>
         )}
         <div className="zp-think-actions">
