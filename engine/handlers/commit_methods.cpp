@@ -20,7 +20,7 @@ ZcpHeaders headers_param(const ojson& headers) {
     if (value.is_null())
       out.emplace_back(key, std::nullopt);
     else
-      out.emplace_back(key, value.is_string() ? value.get<std::string>() : dump_compact(value));
+      out.emplace_back(key, json_text(value));
   }
   return out;
 }

@@ -11,13 +11,6 @@ namespace {
 using zmdscan::lower;
 using zmdscan::trim_view;
 
-// The text of a JSON value: a string as it is, anything else in its JSON form.
-std::string text_of(const ojson& v) {
-  if (v.is_string()) return v.get<std::string>();
-  if (v.is_null()) return std::string();
-  return v.dump();
-}
-
 // Every run of white space (line feeds included) becomes one space; then trimmed.
 std::string collapse_space(std::string_view s) {
   std::string out;
@@ -39,15 +32,16 @@ std::string collapse_space(std::string_view s) {
 
 EntityDraft entity_draft(const ojson& entity, const ojson& type, const ojson& fields,
                          const ojson& parents, const ojson& body) {
-  EntityDraft draft{text_of(entity), text_of(type), {}, {}, text_of(body)};
+  EntityDraft draft{json_text(entity), json_text(type), {}, {}, json_text(body)};
   if (fields.is_object()) {
-    for (const auto& [key, value] : fields.items()) draft.fields.emplace_back(key, text_of(value));
+    for (const auto& [key, value] : fields.items())
+      draft.fields.emplace_back(key, json_text(value));
   }
   if (parents.is_array()) {
     for (const ojson& parent : parents) {
       if (!parent.is_object()) continue;
-      draft.parents.push_back(ParentLink{text_of(parent.value("role", ojson())),
-                                         text_of(parent.value("target", ojson()))});
+      draft.parents.push_back(ParentLink{json_text(parent.value("role", ojson())),
+                                         json_text(parent.value("target", ojson()))});
     }
   }
   return draft;
@@ -92,7 +86,7 @@ bool is_knowing_orphan(const ojson& type, const ojson& parents) {
       if (!parent.is_object()) continue;
       auto role = parent.find("role");
       if (role == parent.end()) continue;
-      if (table_contains(DAG_ROLES, lower(trim_view(text_of(*role))))) return false;
+      if (table_contains(DAG_ROLES, lower(trim_view(json_text(*role))))) return false;
     }
   }
   return true;
