@@ -285,7 +285,7 @@ describe.skipIf(missing !== null)("daily screens in the desktop shell", () => {
     const sidebar = page.getByTestId("sidebar");
 
     await page.getByTestId("lens-new").click();
-    await lens.fill({ name: "My decisions", layer: "Thinking", type: "decision" });
+    await lens.fill({ name: "My decisions", layer: "Thinking", type: "Decision" });
     await expect.poll(() => lens.name().innerText()).toBe("My decisions");
     await expect.poll(() => lens.summary().innerText()).toBe("Thinking · decision · 1");
     expect(await lens.rows().allInnerTexts()).toEqual([expect.stringContaining("Use SQLite")]);
@@ -293,7 +293,7 @@ describe.skipIf(missing !== null)("daily screens in the desktop shell", () => {
     await shot(page, "lens-dark");
 
     await page.getByTestId("lens-edit").click();
-    await lens.fill({ name: "Open asks", type: "question" });
+    await lens.fill({ name: "Open asks", type: "Question" });
     await expect.poll(() => lens.summary().innerText()).toBe("Thinking · question · 1");
     await sidebar.getByRole("button", { name: "Open asks" }).waitFor();
     expect(await sidebar.getByRole("button", { name: "My decisions" }).count()).toBe(0);

@@ -19,7 +19,7 @@ export class TodayPage {
   /** Types into the quick capture box, picks a type and the first suggested parent; returns its label. */
   async quickCapture(text: string, type: string): Promise<string> {
     const box = this.capture();
-    await box.getByRole("radio", { name: new RegExp(`${type}$`) }).click();
+    await box.getByRole("radio", { name: new RegExp(`${type}$`, "i") }).click();
     await box.getByRole("textbox").fill(text);
     const chip = box.getByTestId("quick-capture-parents").getByRole("button").first();
     await chip.click();

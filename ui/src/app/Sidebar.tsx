@@ -11,6 +11,7 @@ import { Icon } from "../widgets/Icon";
 import { initialOf, registryGroups } from "./sidebarData";
 import { useInbox } from "./inbox/InboxProvider";
 import { readLenses } from "./lenses";
+import { lensName } from "../views/daily/lensModel";
 import { SIGIL_EVENT, sigilOf, splitSpaceId } from "./sigils";
 import { KEYS, readKey, writeKey } from "./storage";
 import { useEngineData } from "./useEngineData";
@@ -252,7 +253,7 @@ export function Sidebar() {
                   onClick={() => go(`/lens?id=${encodeURIComponent(lens.id)}`)}
                 >
                   <span className="zp-sub-mark">◌</span>
-                  <span className="zp-ellipsis">{lens.name}</span>
+                  <span className="zp-ellipsis">{lensName(lens, t)}</span>
                 </button>
               ))}
               <button

@@ -5,6 +5,7 @@ import { ENTITY_TEXTS } from "./texts/entity";
 import { SHARING_TEXTS } from "./texts/sharing";
 import { SETUP_TEXTS } from "./texts/setup";
 import { THOUGHTS_TEXTS } from "./texts/thoughts";
+import { TYPE_TEXTS } from "./texts/types";
 
 // The interface's texts in English and Korean. A missing Korean text falls back to the
 // English one; an unknown key shows the key itself (see translate.ts).
@@ -184,4 +185,5 @@ export const DICT: Record<string, Entry> = {
   ...EXPLORE_TEXTS,
   ...SETUP_TEXTS,
   ...SHARING_TEXTS,
+  ...TYPE_TEXTS,
 };

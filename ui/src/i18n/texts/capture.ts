@@ -16,6 +16,11 @@ export const CAPTURE_TEXTS: Record<string, Entry> = {
   "capture.status": { en: "Status", ko: "상태" },
   "capture.due": { en: "Due", ko: "마감" },
   "capture.host": { en: "on", ko: "대상" },
+  "capture.restored": {
+    en: "Your unsaved draft is back.",
+    ko: "저장하지 않은 초안을 되살렸어요.",
+  },
+  "capture.discard": { en: "Start over", ko: "새로 쓰기" },
   "capture.noHost": {
     en: "Mention an entity with @ to attach this thought",
     ko: "@로 엔티티를 언급해서 이 생각을 붙여 주세요",

@@ -24,7 +24,10 @@ export const ENTITY_TEXTS: Record<string, Entry> = {
   },
   "entity.links": { en: "Links", ko: "연결" },
   "entity.links.empty": { en: "No links yet.", ko: "아직 연결이 없어요." },
+  "entity.linkedFrom": { en: "Linked from", ko: "이곳으로 연결" },
   "entity.thoughts": { en: "Thoughts", ko: "생각" },
+  "entity.mentionedIn": { en: "Mentioned in", ko: "언급한 생각" },
+  "entity.mentionedIn.on": { en: "on {host}", ko: "{host}에 담김" },
   "entity.history": { en: "History", ko: "기록" },
   "entity.history.empty": {
     en: "No commits name this yet.",

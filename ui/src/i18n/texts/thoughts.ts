@@ -2,16 +2,10 @@
 import type { Entry } from "../dict";
 
 export const THOUGHTS_TEXTS: Record<string, Entry> = {
-  // Thought types and to-do statuses
-  "ttype.note": { en: "Note", ko: "노트" },
-  "ttype.question": { en: "Question", ko: "질문" },
-  "ttype.decision": { en: "Decision", ko: "결정" },
-  "ttype.todo": { en: "To-do", ko: "할 일" },
-  "ttype.hypothesis": { en: "Hypothesis", ko: "가설" },
-  "ttype.insight": { en: "Insight", ko: "통찰" },
+  // To-do statuses (type names are in types.ts)
   "status.backlog": { en: "Backlog", ko: "백로그" },
   "status.todo": { en: "To do", ko: "할 일" },
-  "status.doing": { en: "Doing", ko: "진행 중" },
+  "status.doing": { en: "In progress", ko: "진행 중" },
   "status.done": { en: "Done", ko: "완료" },
   "status.dropped": { en: "Dropped", ko: "취소됨" },
 

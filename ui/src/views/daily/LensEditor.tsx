@@ -8,6 +8,11 @@ import { useEngineQuery } from "../../engine/useEngineQuery";
 import { useI18n } from "../../i18n/i18n";
 import { Modal } from "../../widgets/Modal";
 import { MAIN_TYPES } from "./QuickCapture";
+import { THOUGHT_TYPES } from "../../edit/types";
+import { typeName } from "../../widgets/thoughts/labels";
+
+/** Every type Today's chips and the capture dialog offer, each once. */
+const LENS_TYPES: readonly string[] = [...new Set<string>([...THOUGHT_TYPES, ...MAIN_TYPES])];
 import { liveEndeavors, projectsOf } from "./todayModel";
 
 const LAYERS: ReadonlyArray<[Lens["layer"] | undefined, string]> = [
@@ -89,7 +94,7 @@ export function LensEditor({ lens, onClose }: { lens: Lens | null; onClose: () =
           >
             {t("lens.editor.any")}
           </button>
-          {MAIN_TYPES.map((k) => (
+          {LENS_TYPES.map((k) => (
             <button
               type="button"
               key={k}
@@ -99,7 +104,7 @@ export function LensEditor({ lens, onClose }: { lens: Lens | null; onClose: () =
               // A second click on the chosen type clears it.
               onClick={() => set({ type: draft.type === k ? undefined : k })}
             >
-              {t(`today.type.${k}`)}
+              {typeName(t, k)}
             </button>
           ))}
         </div>

@@ -8,7 +8,8 @@ import { typeDef } from "../../edit/types";
 import { useEngineQuery } from "../../engine/useEngineQuery";
 import { useI18n } from "../../i18n/i18n";
 import { LensEditor } from "./LensEditor";
-import { lensQuery, lensSummary } from "./lensModel";
+import { lensName, lensQuery, lensSummary, lensThoughts } from "./lensModel";
+import { MentionList } from "../../widgets/thoughts/MentionList";
 import "./daily.css";
 
 const CAPTURED = [EVENTS.captured] as const;
@@ -77,7 +78,7 @@ function LensList({ lenses, onNew }: { lenses: Lens[]; onNew: () => void }) {
               onClick={() => go(`/lens?id=${encodeURIComponent(l.id)}`)}
               data-testid="lens-card"
             >
-              <span className="zp-lens-name">◌ {l.name}</span>
+              <span className="zp-lens-name">◌ {lensName(l, t)}</span>
               <span className="zp-muted">{lensSummary(l, t)}</span>
             </button>
           </li>
@@ -96,7 +97,15 @@ function LensDetail(props: { lens: Lens | null; spaceId: string | null; onEdit: 
     [lens, spaceId],
   );
   const match = useEngineQuery("graph.match", params, { reloadOn: CAPTURED });
+  const graphParams = useMemo(() => (spaceId ? { space_id: spaceId } : null), [spaceId]);
+  const graphQ = useEngineQuery("graph.data", graphParams, { reloadOn: CAPTURED });
   const cards = match.data?.cards ?? [];
+  // A lens by type shows the thoughts of that type beside the entities of that type.
+  const thoughts = useMemo(
+    () => (lens ? lensThoughts(graphQ.data, lens) : []),
+    [graphQ.data, lens],
+  );
+  const loaded = !!match.data && (!!graphQ.data || !!graphQ.error);
 
   if (!lens) {
     return (
@@ -119,11 +128,11 @@ function LensDetail(props: { lens: Lens | null; spaceId: string | null; onEdit: 
       <div className="zp-page-head zp-row-between zp-lens-head">
         <div>
           <h1 className="zp-page-title" data-testid="lens-name">
-            {lens.name}
+            {lensName(lens, t)}
           </h1>
           <p className="zp-page-lede" data-testid="lens-summary">
             {lensSummary(lens, t)}
-            {match.data ? ` · ${cards.length}` : ""}
+            {loaded ? ` · ${cards.length + thoughts.length}` : ""}
           </p>
         </div>
         <div className="zp-inbox-actions">
@@ -143,31 +152,54 @@ function LensDetail(props: { lens: Lens | null; spaceId: string | null; onEdit: 
           </button>
         </div>
       </div>
-      {!match.data && !match.error ? (
+      {!loaded && !match.error ? (
         <p className="zp-muted">{t("lens.loading")}</p>
-      ) : cards.length === 0 ? (
+      ) : cards.length === 0 && thoughts.length === 0 ? (
         <div className="zp-empty" data-testid="lens-nothing">
           <div className="zp-empty-line">{t("lens.nothing")}</div>
         </div>
       ) : (
-        <ul className="zp-plain-list zp-lens-cards">
-          {cards.map((c) => (
-            <li key={c.id}>
-              <button
-                type="button"
-                className="zp-today-row"
-                onClick={() => go(`/entity?id=${encodeURIComponent(c.id)}&from=lens`)}
-                data-testid="lens-row"
-              >
-                <span className="zp-d-sigil" style={{ color: typeDef(c.type).color }}>
-                  {typeDef(c.type).sigil}
-                </span>
-                <span className="zp-today-label">{c.label}</span>
-                {c.fields?.status && <span className="zp-today-context">{c.fields.status}</span>}
-              </button>
-            </li>
-          ))}
-        </ul>
+        <>
+          {thoughts.length > 0 && (
+            <section className="zp-lens-group" data-testid="lens-thoughts">
+              <h2 className="zp-lens-group-head">
+                {t("lens.thoughts")}
+                <span className="zp-count">{thoughts.length}</span>
+              </h2>
+              <MentionList items={thoughts} />
+            </section>
+          )}
+          {cards.length > 0 && (
+            <section className="zp-lens-group" data-testid="lens-entities">
+              <h2 className="zp-lens-group-head">
+                {t("lens.entities")}
+                <span className="zp-count">{cards.length}</span>
+              </h2>
+              <ul className="zp-plain-list zp-lens-cards">
+                {cards.map((c) => (
+                  <li key={c.id}>
+                    <button
+                      type="button"
+                      className="zp-today-row"
+                      onClick={() => go(`/entity?id=${encodeURIComponent(c.id)}&from=lens`)}
+                      data-testid="lens-row"
+                    >
+                      <span className="zp-d-sigil" style={{ color: typeDef(c.type).color }}>
+                        {typeDef(c.type).sigil}
+                      </span>
+                      <span className="zp-today-label" title={c.label}>
+                        {c.label}
+                      </span>
+                      {c.fields?.status && (
+                        <span className="zp-today-context">{c.fields.status}</span>
+                      )}
+                    </button>
+                  </li>
+                ))}
+              </ul>
+            </section>
+          )}
+        </>
       )}
     </div>
   );

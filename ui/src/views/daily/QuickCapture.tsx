@@ -9,6 +9,7 @@ import { createdEntityId } from "../../edit/captureNode";
 import { typeDef } from "../../edit/types";
 import { useI18n } from "../../i18n/i18n";
 import { useDismiss } from "../../widgets/useDismiss";
+import { typeName } from "../../widgets/thoughts/labels";
 
 export const MAIN_TYPES = [
   "idea",
@@ -153,7 +154,7 @@ export function QuickCapture() {
             <span className="zp-qc-sigil" style={{ color: typeDef(k).color }}>
               {typeDef(k).sigil}
             </span>
-            {t(`today.type.${k}`)}
+            {typeName(t, k)}
           </button>
         ))}
         <div className="zp-qc-more" ref={moreRef}>
@@ -164,7 +165,7 @@ export function QuickCapture() {
             onClick={() => setMore((m) => !m)}
           >
             {(MORE_TYPES as readonly string[]).includes(type)
-              ? t(`today.type.${type}`)
+              ? typeName(t, type)
               : t("today.capture.moreTypes")}{" "}
             ▾
           </button>
@@ -183,7 +184,7 @@ export function QuickCapture() {
                   }}
                 >
                   <span style={{ color: typeDef(k).color }}>{typeDef(k).sigil}</span>{" "}
-                  {t(`today.type.${k}`)}
+                  {typeName(t, k)}
                 </button>
               ))}
             </div>

@@ -8,6 +8,8 @@ import { readFavorites } from "../../edit/favorites";
 import { useEngineQuery } from "../../engine/useEngineQuery";
 import { useI18n } from "../../i18n/i18n";
 import { Icon } from "../../widgets/Icon";
+import { thoughtsMatching, todayTodos } from "../../edit/thoughtIndex";
+import { typeName } from "../../widgets/thoughts/labels";
 import { QuickCapture } from "./QuickCapture";
 import { ProjectsCard, RecentCard, TensionsCard } from "./TodayCards";
 import {
@@ -63,18 +65,41 @@ function Today({ spaceId }: { spaceId: string }) {
   const logQ = useEngineQuery("space.log", logParams, { fresh: true, reloadOn: LOG_EVENTS });
   const openQ = useEngineQuery("graph.recall_open", space, { reloadOn: CAPTURED });
   const conflictsQ = useEngineQuery("graph.recall_conflicts", space, { reloadOn: CAPTURED });
+  const graphQ = useEngineQuery("graph.data", space, { reloadOn: CAPTURED });
 
   // A failed source counts as empty; placeholders show until the first answer.
   const settled = (q: { data: unknown; error: string | null }) => q.data !== null || !!q.error;
-  const ready = settled(endeavorsQ) && settled(logQ) && settled(openQ);
+  const ready = settled(endeavorsQ) && settled(logQ) && settled(openQ) && settled(graphQ);
   const allEndeavors = endeavorsQ.data?.endeavors ?? [];
   const live = useMemo(() => liveEndeavors(endeavorsQ.data?.endeavors), [endeavorsQ.data]);
   const projects = useMemo(() => projectsOf(live), [live]);
   const focus = useMemo(() => focusParts(live, new Set(readFavorites())), [live]);
   const open = useMemo(() => openQ.data?.cards ?? [], [openQ.data]);
   const log = useMemo(() => (Array.isArray(logQ.data) ? logQ.data : []), [logQ.data]);
-  const list = useMemo(() => todayList(focus, open), [focus, open]);
-  const head = headline(headlineCounts(focus, open, projects.length));
+  const todos = useMemo(() => todayTodos(graphQ.data, now), [graphQ.data, now]);
+  const questions = useMemo(
+    () => thoughtsMatching(graphQ.data, { type: "question", open: true }),
+    [graphQ.data],
+  );
+  const list = useMemo(
+    () =>
+      todayList(focus, open, todos, questions, {
+        inMotion: t("today.list.inMotion"),
+        open: t("today.list.open"),
+        type: (k) => typeName(t, k).toLowerCase(),
+      }),
+    // t follows the language
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+    [focus, open, todos, questions, locale],
+  );
+  const counts = headlineCounts(focus, open, projects.length);
+  // To-dos under way are in motion; overdue and due-today ones and open questions wait.
+  const head = headline({
+    ...counts,
+    v: counts.v + todos.filter((d) => d.urgency === "doing").length,
+    m: counts.m + todos.filter((d) => d.urgency !== "doing").length + questions.length,
+  });
+  const memoryEmpty = allEndeavors.length === 0 && (graphQ.data?.nodes?.length ?? 0) === 0;
 
   const context = useCallback(
     () => briefingContext(focus, projects, log, new Date()),
@@ -139,7 +164,7 @@ function Today({ spaceId }: { spaceId: string }) {
         ) : list.rows.length === 0 ? (
           <div className="zp-today-empty">
             <p className="zp-muted">
-              {allEndeavors.length === 0 ? t("today.list.emptyMemory") : t("today.list.empty")}
+              {memoryEmpty ? t("today.list.emptyMemory") : t("today.list.empty")}
             </p>
             <QuickCapture />
             <button type="button" className="zp-link" onClick={() => openDialog("connect")}>
@@ -158,9 +183,18 @@ function Today({ spaceId }: { spaceId: string }) {
                     data-testid="today-row"
                   >
                     <span className={`zp-today-dot is-rank-${row.rank}`} />
-                    <span className="zp-today-label">{row.label}</span>
+                    <span className="zp-today-label" title={row.label}>
+                      {row.label}
+                    </span>
                     {row.next && <span className="zp-badge is-next">{t("today.list.next")}</span>}
-                    <span className="zp-today-context">{row.context}</span>
+                    {row.due && (
+                      <span className={`zp-badge is-due is-${row.due}`} data-testid="today-due">
+                        {t(`today.due.${row.due}`)}
+                      </span>
+                    )}
+                    <span className="zp-today-context" title={row.context}>
+                      {row.context}
+                    </span>
                   </button>
                 </li>
               ))}
@@ -169,7 +203,7 @@ function Today({ spaceId }: { spaceId: string }) {
               <button
                 type="button"
                 className="zp-today-more"
-                onClick={() => go("/map")}
+                onClick={() => go("/thoughts")}
                 data-testid="today-more"
               >
                 <span>

@@ -115,7 +115,7 @@ describe("quick capture", () => {
       "space.commit_structured": () => ({ sha: "abc", entity_id: "ship_docs_2" }),
     });
     const box = await screen.findByPlaceholderText("What are you thinking about? Capture it…");
-    fireEvent.click(screen.getByRole("radio", { name: /decision$/ }));
+    fireEvent.click(screen.getByRole("radio", { name: /decision$/i }));
     fireEvent.change(box, { target: { value: "Ship docs" } });
     fireEvent.click(await screen.findByRole("button", { name: "derived-from · Launch" }));
     fireEvent.keyDown(box, { key: "Enter" });

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import type { Card, LogEntry } from "../../engine/records";
-import type { Endeavor } from "../../engine/types";
+import type { Endeavor, Thought } from "../../engine/types";
 import { translate } from "../../i18n/translate";
 import { DICT } from "../../i18n/dict";
 import {
@@ -130,6 +130,64 @@ describe("today list", () => {
     expect(rows).toHaveLength(8);
     // run (0), star (2), six open items (3); "rest" (4) and three open items fall off
     expect(moreOpen).toBe(3);
+  });
+});
+
+describe("today list with to-dos and open questions", () => {
+  const hosted = (id: string, type: string, extra: Partial<Thought> = {}) => ({
+    thought: {
+      id,
+      type,
+      body: `${id} title\ndetail`,
+      author: "me",
+      at: "2026-03-01T00:00:00Z",
+      status: "",
+      due: "",
+      mentions: [],
+      then: [],
+      ...extra,
+    },
+    hostId: "mina",
+    hostLabel: "Mina",
+  });
+  const todo = (id: string, urgency: "overdue" | "today" | "doing") => ({
+    ...hosted(id, "todo"),
+    urgency,
+    title: `${id} title`,
+  });
+  const focus = focusParts([project("Alpha", [{ id: "run", label: "Run", status: "wip" }])]);
+
+  it("puts due to-dos first, then to-dos under way and parts in motion, questions with open items", () => {
+    const { rows, moreOpen } = todayList(
+      focus,
+      [card("blk", "blocker")],
+      [todo("late", "overdue"), todo("now", "today"), todo("busy", "doing")],
+      [hosted("q", "question")],
+    );
+    expect(rows.map((r) => [r.id, r.due ?? null, r.next])).toEqual([
+      ["late", "overdue", true],
+      ["now", "today", false],
+      ["busy", "doing", false],
+      ["run", null, false],
+      ["blk", null, false],
+      ["q", null, false],
+    ]);
+    expect(rows[0]).toMatchObject({ label: "late title", context: "Mina", to: "/think?id=late" });
+    expect(rows[5].label).toBe("q title");
+    expect(moreOpen).toBe(0);
+  });
+
+  it("counts left-out to-dos and questions as more open threads", () => {
+    const questions = Array.from({ length: 10 }, (_, i) => hosted(`q${i}`, "question"));
+    const { rows, moreOpen } = todayList([], [], [todo("late", "overdue")], questions);
+    expect(rows).toHaveLength(8);
+    expect(moreOpen).toBe(3);
+  });
+
+  it("names contexts in the words it is given", () => {
+    const words = { inMotion: "진행 중", open: "열림", type: () => "블로커" };
+    const { rows } = todayList(focus, [card("blk", "blocker", { flags: ["open"] })], [], [], words);
+    expect(rows.map((r) => r.context)).toEqual(["Alpha · 진행 중", "블로커 · 열림"]);
   });
 });
 

@@ -4,6 +4,8 @@ import type { Card, LogEntry } from "../../engine/records";
 import type { Endeavor, EndeavorPart } from "../../engine/types";
 import { typeLabel } from "../../edit/types";
 import { projectStatus } from "../../edit/projectStatus";
+import type { DueTodo, HostedThought } from "../../edit/thoughtIndex";
+import { thoughtParts } from "../../edit/thoughtText";
 
 export type FocusRank = 0 | 1 | 2 | 3;
 
@@ -128,19 +130,34 @@ export interface TodayRow {
   context: string;
   rank: number;
   next: boolean;
+  /** A to-do's mark: past its due date, due today, or under way. */
+  due?: DueTodo["urgency"];
   /** Where a click goes: the part's project, or the item on the Map. */
   to: string;
 }
 
 const CONTEXT_FIELDS = ["why", "what", "note", "status"] as const;
 
-function itemContext(card: Card): string {
+/** The words a row's context is made of, in the reader's language (English by default). */
+export interface RowWords {
+  inMotion: string;
+  open: string;
+  type: (key: string) => string;
+}
+
+const ENGLISH_WORDS: RowWords = {
+  inMotion: "in motion",
+  open: "open",
+  type: (key) => typeLabel(key).toLowerCase(),
+};
+
+function itemContext(card: Card, words: RowWords): string {
   for (const f of CONTEXT_FIELDS) {
     const v = card.fields?.[f]?.trim();
     if (v) return v.slice(0, 64);
   }
-  const type = typeLabel(card.type).toLowerCase();
-  return card.flags?.includes("open") ? `${type} · open` : type;
+  const type = words.type(card.type);
+  return card.flags?.includes("open") ? `${type} · ${words.open}` : type;
 }
 
 export interface TodayList {
@@ -149,16 +166,42 @@ export interface TodayList {
   moreOpen: number;
 }
 
-export function todayList(focus: readonly FocusPart[], open: readonly Card[]): TodayList {
+/**
+ * Today's rows: overdue and due-today to-dos first, then parts in motion and to-dos under
+ * way, blockers, starred parts, open items and open questions; at most 8. `moreOpen`
+ * counts the open items, questions and to-dos left out.
+ */
+export function todayList(
+  focus: readonly FocusPart[],
+  open: readonly Card[],
+  todos: readonly DueTodo[] = [],
+  questions: readonly HostedThought[] = [],
+  words: RowWords = ENGLISH_WORDS,
+): TodayList {
   const candidates: Omit<TodayRow, "next">[] = [];
   const seen = new Set<string>();
+  const waiting = new Set<string>();
+  for (const d of todos) {
+    const id = d.thought.id;
+    if (!id || seen.has(id)) continue;
+    seen.add(id);
+    waiting.add(id);
+    candidates.push({
+      id,
+      label: d.title || d.thought.body.slice(0, 80),
+      context: d.hostLabel,
+      rank: d.urgency === "doing" ? 0 : -1,
+      due: d.urgency,
+      to: `/think?id=${encodeURIComponent(id)}`,
+    });
+  }
   for (const f of focus) {
     if (seen.has(f.part.id)) continue;
     seen.add(f.part.id);
     candidates.push({
       id: f.part.id,
       label: f.part.label,
-      context: f.rank === 0 ? `${f.endeavor.label} · in motion` : f.endeavor.label,
+      context: f.rank === 0 ? `${f.endeavor.label} · ${words.inMotion}` : f.endeavor.label,
       rank: f.rank === 0 ? 0 : f.rank === 1 ? 2 : 4,
       to: `/project?id=${encodeURIComponent(f.endeavor.id)}`,
     });
@@ -169,9 +212,22 @@ export function todayList(focus: readonly FocusPart[], open: readonly Card[]): T
     candidates.push({
       id: card.id,
       label: card.label,
-      context: itemContext(card),
+      context: itemContext(card, words),
       rank: card.type === "blocker" ? 1 : 3,
       to: `/map?entity=${encodeURIComponent(card.id)}`,
+    });
+  }
+  for (const q of questions) {
+    const id = q.thought.id;
+    if (!id || seen.has(id)) continue;
+    seen.add(id);
+    waiting.add(id);
+    candidates.push({
+      id,
+      label: thoughtParts(q.thought.body).title,
+      context: q.hostLabel,
+      rank: 3,
+      to: `/think?id=${encodeURIComponent(id)}`,
     });
   }
   const rows = candidates
@@ -179,9 +235,9 @@ export function todayList(focus: readonly FocusPart[], open: readonly Card[]): T
     .sort((a, b) => a.c.rank - b.c.rank || a.i - b.i)
     .slice(0, 8)
     .map(({ c }, i) => ({ ...c, next: i === 0 }));
-  const openIds = new Set(open.map((c) => c.id));
-  const shownOpen = rows.filter((r) => openIds.has(r.id)).length;
-  return { rows, moreOpen: Math.max(0, openIds.size - shownOpen) };
+  for (const c of open) if (c?.id) waiting.add(c.id);
+  const shown = rows.filter((r) => waiting.has(r.id)).length;
+  return { rows, moreOpen: Math.max(0, waiting.size - shown) };
 }
 
 // ---- briefing -------------------------------------------------------------------------

@@ -1,11 +1,13 @@
 // "Thoughts": the entity's thoughts in the shared thought lists; "thought" opens the
-// capture dialog for this host.
+// capture dialog for this host. Below them, "Mentioned in" lists the thoughts kept on
+// other entities that mention this one.
 import { useApp } from "../../app/AppContext";
 import { useNav } from "../../app/NavContext";
 import { useI18n } from "../../i18n/i18n";
 import { ThoughtLists } from "../../widgets/thoughts/ThoughtLists";
 import type { EntityModel } from "./entityModel";
 import { SectionHead } from "./SectionHead";
+import { MentionList } from "../../widgets/thoughts/MentionList";
 
 export function ThoughtsSection({ model }: { model: EntityModel }) {
   const { t } = useI18n();
@@ -26,6 +28,15 @@ export function ThoughtsSection({ model }: { model: EntityModel }) {
         spaceId={app.activeSpaceId}
         onOpen={(id) => go(`/think?id=${encodeURIComponent(id)}`)}
       />
+      {model.mentionedIn.length > 0 ? (
+        <>
+          <h3 className="zp-entity-subhead">
+            {t("entity.mentionedIn")}
+            <span className="zp-count">{model.mentionedIn.length}</span>
+          </h3>
+          <MentionList items={model.mentionedIn} />
+        </>
+      ) : null}
     </section>
   );
 }

@@ -20,6 +20,12 @@ import {
 import { historyLines } from "../../edit/historyLine";
 import { effectiveTypes, nodeType, resolveType } from "../../edit/schema";
 import type { TypeDef } from "../../edit/types";
+import {
+  incomingLinks,
+  mentioningThoughts,
+  type HostedThought,
+  type IncomingLink,
+} from "../../edit/thoughtIndex";
 
 export interface EntityLink {
   label: string;
@@ -50,7 +56,11 @@ export interface EntityModel {
   parents: Array<{ id: string; label: string }>;
   properties: PropertyRow[];
   links: EntityLink[];
+  /** Links from other entities to this one ("Linked from"). */
+  incoming: IncomingLink[];
   thoughts: Thought[];
+  /** Thoughts hosted elsewhere that mention this entity. */
+  mentionedIn: HostedThought[];
   history: HistoryRow[];
   card: Card | null;
 }
@@ -122,7 +132,9 @@ export function entityModel(id: string, a: EntityAnswers): EntityModel | null {
     parents,
     properties: properties(a.graph, id, a.fieldHistory),
     links,
+    incoming: a.graph ? incomingLinks(a.graph, id) : [],
     thoughts,
+    mentionedIn: a.graph ? mentioningThoughts(a.graph, id) : [],
     history: commits.map((c, i) => ({
       commit: c.commit,
       author: c.author,

@@ -1,10 +1,23 @@
 // How thought types and statuses are named on screen, in the current language.
-import { typeDef, typeLabel, isThoughtType, TODO_STATUSES } from "../../edit/types";
+import { typeDef, TODO_STATUSES } from "../../edit/types";
+import { readableKey } from "../../edit/readable";
+import { DICT } from "../../i18n/dict";
 
 type T = (key: string, vars?: Record<string, string | number>) => string;
 
+/**
+ * A type's name in the current language: the known types by their own word, any other
+ * (an imported "vendor", a custom type) by its key read as words.
+ */
+export function typeName(t: T, type: string | undefined): string {
+  const key = type || "entity";
+  if (Object.prototype.hasOwnProperty.call(DICT, `type.${key}`)) return t(`type.${key}`);
+  const words = readableKey(key);
+  return words ? words[0].toUpperCase() + words.slice(1) : t("type.entity");
+}
+
 export function thoughtTypeName(t: T, type: string): string {
-  return isThoughtType(type) ? t(`ttype.${type}`) : typeLabel(type);
+  return typeName(t, type || "note");
 }
 
 export function statusName(t: T, status: string): string {

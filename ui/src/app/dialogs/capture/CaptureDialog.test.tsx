@@ -198,6 +198,69 @@ describe("capture dialog, thought mode", () => {
   });
 });
 
+describe("capture dialog, drafts and home", () => {
+  const reopen = async () => {
+    fireEvent.click(screen.getByRole("button", { name: "open" }));
+    await screen.findByTestId("capture-dialog");
+  };
+
+  it.each([
+    ["Escape", () => fireEvent.keyDown(window, { key: "Escape" })],
+    ["Cancel", () => fireEvent.click(screen.getByRole("button", { name: "Cancel" }))],
+  ])("keeps what was typed when closed with %s, until it is saved", async (_, close) => {
+    const { shell, open } = setup();
+    await open({ hostId: "alpha" });
+    fireEvent.click(screen.getByTestId("capture-type-question"));
+    type("capture-title", "Why did churn spike");
+    type("capture-detail", "in March");
+    close();
+    await until(() => !screen.queryByTestId("capture-dialog"));
+    await reopen();
+    expect(screen.getByTestId("capture-title")).toHaveProperty("value", "Why did churn spike");
+    expect(screen.getByTestId("capture-detail")).toHaveProperty("value", "in March");
+    expect(screen.getByTestId("capture-type-question").getAttribute("aria-checked")).toBe("true");
+    expect(screen.getByTestId("capture-restored")).toBeTruthy();
+    saveKey();
+    await until(() => commits(shell).length === 1);
+    await reopen();
+    expect(screen.getByTestId("capture-title")).toHaveProperty("value", "");
+  });
+
+  it("keeps a draft per host: another entity's dialog starts empty", async () => {
+    const { open } = setup();
+    await open({ hostId: "alpha" });
+    type("capture-title", "About Alpha");
+    fireEvent.keyDown(window, { key: "Escape" });
+    await until(() => !screen.queryByTestId("capture-dialog"));
+    cleanup();
+    const again = setup();
+    await again.open({ hostId: "bob_lee" });
+    expect(screen.getByTestId("capture-title")).toHaveProperty("value", "");
+  });
+
+  it("says why Save cannot save, and keeps a thought with no mention on the person's node", async () => {
+    const { open } = setup();
+    await open({});
+    type("capture-title", "Loose thought");
+    expect(screen.getByTestId("capture-save")).toHaveProperty("disabled", true);
+    expect(screen.getByTestId("capture-blocked").textContent).toMatch(/Mention an entity/);
+    cleanup();
+
+    const withSelf: GraphData = {
+      ...graph,
+      nodes: [...graph.nodes!, { id: "ann", label: "Ann", type: "person" }],
+    };
+    const own = setup({ "graph.data": () => withSelf });
+    await own.open({});
+    type("capture-title", "Loose thought");
+    await until(() => !!screen.queryByTestId("capture-host"));
+    expect(screen.getByTestId("capture-host").textContent).toContain("Ann");
+    saveKey();
+    await until(() => commits(own.shell).length === 1);
+    expect(String(commits(own.shell)[0].params.body)).toMatch(/^@@note on="Ann" by=ann /);
+  });
+});
+
 describe("capture dialog, node mode", () => {
   it("keeps only the links that failed and does not save the node twice", async () => {
     let linkTries = 0;

@@ -24,6 +24,7 @@ import {
 } from "../../../edit/thoughtText";
 import { isThoughtType, typeDef } from "../../../edit/types";
 import { nameError } from "../../../edit/validation";
+import { forgetDraft, keepDraft, ownNode, readDraft } from "../../../edit/captureDraft";
 import { useI18n } from "../../../i18n/i18n";
 import { ErrorView } from "../../../widgets/ErrorView";
 import { Modal } from "../../../widgets/Modal";
@@ -61,9 +62,24 @@ export function CaptureDialog({ request }: { request: CaptureRequest }) {
   const graph = graphQ.data;
 
   const hostId = request.hostId ?? null;
-  const [mode, setMode] = useState<"thought" | "node">("thought");
-  const [draft, setDraft] = useState<ThoughtDraft>(() => request.draft ?? emptyThought(request));
-  const [node, setNode] = useState<NodeDraft>(EMPTY_NODE);
+  // What was typed last time the dialog closed without saving comes back.
+  const [kept0] = useState(() =>
+    request.draft || request.continueId
+      ? null
+      : readDraft<ThoughtDraft, NodeDraft>(spaceId, hostId),
+  );
+  const [mode, setMode] = useState<"thought" | "node">(() =>
+    kept0 && !hostId ? kept0.mode : "thought",
+  );
+  const [draft, setDraft] = useState<ThoughtDraft>(
+    () =>
+      request.draft ??
+      (kept0 ? { ...emptyThought(request), ...kept0.thought } : emptyThought(request)),
+  );
+  const [node, setNode] = useState<NodeDraft>(() =>
+    kept0 ? { ...EMPTY_NODE, ...kept0.node } : EMPTY_NODE,
+  );
+  const restored = !!kept0 && (!isEmptyDraft(kept0.thought) || !!kept0.node.name?.trim());
   const [savedNode, setSavedNode] = useState<EntityRef | null>(null);
   const [more, setMore] = useState(() => readKey(CAPTURE_MORE_KEY) === "1");
   const [error, setError] = useState<string | null>(request.error ?? null);
@@ -74,6 +90,7 @@ export function CaptureDialog({ request }: { request: CaptureRequest }) {
   const [done, setDone] = useState<string | null>(null);
   const [putBack, setPutBack] = useState<{ draft: ThoughtDraft; message: string } | null>(null);
   const [busy, setBusy] = useState(false);
+  const [touched, setTouched] = useState(false);
 
   // The live dialog, for captures that finish while it is still open ("Capture more").
   const live = useRef({ mounted: true, draft });
@@ -86,8 +103,14 @@ export function CaptureDialog({ request }: { request: CaptureRequest }) {
     };
   }, []);
 
+  // Every change is kept, so however the dialog closes the draft is there next time.
+  useEffect(() => {
+    const blank = isEmptyDraft(draft) && !node.name.trim() && !node.note.trim();
+    keepDraft(spaceId, hostId, { mode, thought: draft, node }, blank);
+  }, [spaceId, hostId, mode, draft, node]);
+
   const continued = draft.continueId ? findThought(graph, draft.continueId) : null;
-  const resolvedHost = useMemo(
+  const mentioned = useMemo(
     () =>
       captureHost({
         host: hostId,
@@ -97,6 +120,9 @@ export function CaptureDialog({ request }: { request: CaptureRequest }) {
       }),
     [hostId, continued?.hostId, draft.detail, draft.labels, graph],
   );
+  // A thought that names no entity is kept on the person's own node.
+  const home = useMemo(() => ownNode(graph, app.identity), [graph, app.identity]);
+  const resolvedHost = mentioned ?? home;
 
   const toggleMore = () => {
     setMore((m) => {
@@ -176,6 +202,7 @@ export function CaptureDialog({ request }: { request: CaptureRequest }) {
       spaceId,
     };
     showOptimistic(capture);
+    forgetDraft(spaceId, hostId);
     app.crystallize(draft.type, thoughtDisplay(text).title);
     if (more) {
       setDraft(emptyThought({ ...request, continueId: undefined }));
@@ -263,6 +290,7 @@ export function CaptureDialog({ request }: { request: CaptureRequest }) {
       return;
     }
     setSavedNode(null);
+    forgetDraft(spaceId, hostId);
     if (more) setNode(EMPTY_NODE);
     else app.closeDialog();
   }
@@ -274,6 +302,17 @@ export function CaptureDialog({ request }: { request: CaptureRequest }) {
   };
 
   const canSaveThought = !isEmptyDraft(draft) && !!resolvedHost;
+  // Why Save cannot save yet, said beside it rather than left to guess.
+  const blocked =
+    mode === "thought"
+      ? isEmptyDraft(draft)
+        ? t("capture.empty")
+        : !resolvedHost
+          ? t("capture.noHost")
+          : null
+      : !node.name.trim()
+        ? t("capture.node.needName")
+        : null;
 
   return (
     <Modal label={t("capture.dialog")} onClose={busy ? undefined : app.closeDialog} width={600}>
@@ -357,6 +396,7 @@ export function CaptureDialog({ request }: { request: CaptureRequest }) {
               draft={draft}
               onChange={(d) => {
                 setDraft(d);
+                setTouched(true);
                 if (error && !kept) setError(null);
               }}
               graph={graph}
@@ -366,7 +406,10 @@ export function CaptureDialog({ request }: { request: CaptureRequest }) {
           ) : (
             <NodeForm
               draft={node}
-              onChange={setNode}
+              onChange={(n) => {
+                setNode(n);
+                setTouched(true);
+              }}
               graph={graph}
               spaceId={spaceId}
               locked={!!savedNode}
@@ -380,6 +423,26 @@ export function CaptureDialog({ request }: { request: CaptureRequest }) {
               <span className="zp-error-text" data-testid="capture-error">
                 {kept ? t("capture.failed", { message: error }) : error}
                 {kept && <span className="zp-capture-kept">{t("capture.kept")}</span>}
+              </span>
+            ) : restored && !touched ? (
+              <span className="zp-muted" data-testid="capture-restored">
+                {t("capture.restored")}{" "}
+                <button
+                  type="button"
+                  className="zp-link"
+                  data-testid="capture-discard"
+                  onClick={() => {
+                    setDraft(emptyThought(request));
+                    setNode(EMPTY_NODE);
+                    setTouched(true);
+                  }}
+                >
+                  {t("capture.discard")}
+                </button>
+              </span>
+            ) : blocked && !busy && (mode === "node" || !isEmptyDraft(draft)) ? (
+              <span className="zp-muted" data-testid="capture-blocked">
+                {blocked}
               </span>
             ) : (
               <span className="zp-muted">{t("capture.hint")}</span>
@@ -403,6 +466,7 @@ export function CaptureDialog({ request }: { request: CaptureRequest }) {
               className="zp-btn zp-btn-primary"
               onClick={save}
               disabled={busy || (mode === "thought" ? !canSaveThought : !node.name.trim())}
+              title={blocked ?? undefined}
               data-testid="capture-save"
             >
               {busy
