@@ -114,7 +114,7 @@ void run_bridge(const Registry& registry, std::istream& in, std::ostream& out) {
     if (text.empty()) continue;
     ojson request;
     try {
-      request = ojson::parse(text);
+      request = parse_json(text);
     } catch (const std::exception& e) {
       output.write(error_response(nullptr, -32700, std::string("Parse error: ") + e.what()));
       continue;

@@ -11,6 +11,7 @@
 #include "util/config_file.h"
 #include "util/error.h"
 #include "util/fs.h"
+#include "util/json.h"
 #include "util/process.h"
 #include "util/text.h"
 
@@ -53,7 +54,7 @@ Loaded load_strict(const fs::path& path) {
   if (config.state == State::kMissing || config.state == State::kEmpty)
     loaded.doc = ojson::object();
   else if (config.state == State::kJson)
-    loaded.doc = ojson::parse(config.text);
+    loaded.doc = parse_json(config.text);
   return loaded;
 }
 
@@ -61,8 +62,7 @@ Loaded load_strict(const fs::path& path) {
 std::optional<ojson> load_lenient(const fs::path& path) {
   auto text = read_file(path);
   if (!text) return std::nullopt;
-  ojson parsed = ojson::parse(*text, nullptr, /*allow_exceptions=*/false,
-                              /*ignore_comments=*/true);
+  ojson parsed = parse_json_or_discarded(*text, /*ignore_comments=*/true);
   if (parsed.is_discarded()) return std::nullopt;
   return parsed;
 }

@@ -47,7 +47,7 @@ std::string git_config_value(const char* key) {
 
 ojson parse_config(const std::string& text) {
   try {
-    return ojson::parse(text);
+    return parse_json(text);
   } catch (const ojson::exception& e) {
     throw Error(e.what());
   }

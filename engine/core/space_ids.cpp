@@ -32,7 +32,7 @@ std::optional<std::string> manifest_space_id(const std::filesystem::path& dir) {
     if (!text) continue;
     json manifest;
     try {
-      manifest = json::parse(*text);
+      manifest = parse_json<json>(*text);
     } catch (const json::exception& e) {
       throw Error(e.what());
     }

@@ -127,7 +127,7 @@ ImportModel read_mcp_memory_text(std::string_view text, std::string source_name)
     if (line.empty()) continue;
     json record;
     try {
-      record = json::parse(line);
+      record = parse_json<json>(line);
     } catch (const std::exception& e) {
       const std::string where = model.source_name + ", line " + std::to_string(line_no);
       if (!any_record)

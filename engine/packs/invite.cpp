@@ -34,7 +34,7 @@ ojson read_invite(const std::filesystem::path& path) {
   if (std::filesystem::file_size(path, ec) > kMaxInviteBytes) throw Error("not a valid ZEPHOL invite");
   auto text = read_file(path);
   if (!text) throw Error(path.string());
-  ojson invite = ojson::parse(*text, nullptr, /*allow_exceptions=*/false);
+  ojson invite = parse_json_or_discarded(*text);
   if (!invite.is_object() || invite.value("format", ojson()) != "zephol-invite/1" ||
       !non_empty_text(invite, "git_url") || !non_empty_text(invite, "space_id"))
     throw Error("not a valid ZEPHOL invite");

@@ -32,7 +32,7 @@ std::optional<ojson> read_manifest(const fs::path& dir) {
     auto text = read_file(dir / rel);
     if (!text) continue;
     try {
-      return ojson::parse(*text);
+      return parse_json(*text);
     } catch (const ojson::exception&) {
       return std::nullopt;
     }

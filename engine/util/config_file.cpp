@@ -2,9 +2,8 @@
 
 #include <sys/stat.h>
 
-#include <nlohmann/json.hpp>
-
 #include "util/fs.h"
+#include "util/json.h"
 #include "util/text.h"
 
 namespace zephol::config_file {
@@ -24,8 +23,9 @@ ConfigText read_config(const fs::path& path) {
   if (trim(config.text).empty())
     config.state = ConfigText::State::kEmpty;
   else
-    config.state = nlohmann::json::accept(config.text) ? ConfigText::State::kJson
-                                                       : ConfigText::State::kNotJson;
+    config.state = !parse_json_or_discarded<json>(config.text).is_discarded()
+                       ? ConfigText::State::kJson
+                       : ConfigText::State::kNotJson;
   return config;
 }
 

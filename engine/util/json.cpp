@@ -47,6 +47,21 @@ size_t value_end(std::string_view t, size_t i) {
 
 }  // namespace
 
+size_t json_too_deep_at(std::string_view text) {
+  size_t depth = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (c == '"') {
+      i = string_end(text, i) - 1;
+    } else if (c == '[' || c == '{') {
+      if (++depth > kMaxJsonDepth) return i;
+    } else if ((c == ']' || c == '}') && depth > 0) {
+      --depth;
+    }
+  }
+  return std::string_view::npos;
+}
+
 std::optional<JsonMemberTexts> object_member_texts(std::string_view text) {
   // Validated first (without building anything), so the walk below may trust the text.
   if (!json::accept(text)) return std::nullopt;

@@ -22,6 +22,36 @@ std::string dump_compact(const ojson& value);
 std::string dump_file(const json& value);
 std::string dump_file(const ojson& value);
 
+// The deepest nesting of arrays and objects accepted from outside the engine (wire
+// lines, settings, manifests, queue files, invites, AI tools' configuration files).
+// Values are copied, dumped and compared recursively, so a line nested tens of thousands
+// deep would overflow the stack of whichever thread touched it next.
+inline constexpr size_t kMaxJsonDepth = 512;
+
+// Byte offset of the bracket that opens nesting level kMaxJsonDepth + 1 (strings are
+// skipped), or npos when the text nests no deeper than that. Exact for valid JSON.
+size_t json_too_deep_at(std::string_view text);
+
+// Parses JSON that came from outside the engine: like J::parse, but text nested deeper
+// than kMaxJsonDepth is refused with a json::parse_error before anything is built.
+// `ignore_comments` as in J::parse.
+template <typename J = ojson>
+J parse_json(std::string_view text, bool ignore_comments = false) {
+  if (size_t at = json_too_deep_at(text); at != std::string_view::npos)
+    throw nlohmann::json::parse_error::create(
+        101, at + 1,
+        "nesting deeper than " + std::to_string(kMaxJsonDepth) + " levels", nullptr);
+  return J::parse(text, nullptr, /*allow_exceptions=*/true, ignore_comments);
+}
+
+// parse_json without exceptions: a discarded value (is_discarded()) for text that does
+// not parse or nests too deeply.
+template <typename J = ojson>
+J parse_json_or_discarded(std::string_view text, bool ignore_comments = false) {
+  if (json_too_deep_at(text) != std::string_view::npos) return J(J::value_t::discarded);
+  return J::parse(text, nullptr, /*allow_exceptions=*/false, ignore_comments);
+}
+
 // A value as text: a string as it is, null as "", anything else as compact JSON.
 std::string json_text(const ojson& value);
 

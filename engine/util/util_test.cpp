@@ -44,6 +44,34 @@ TEST(Json, WritesUtf8NotEscapes) {
   EXPECT_EQ(dump_file(ojson{{"b", 1}, {"a", 2}}), "{\n  \"b\": 1,\n  \"a\": 2\n}\n");
 }
 
+TEST(Json, OutsideTextNestedTooDeepIsRefusedBeforeParsing) {
+  auto nested = [](size_t depth, const std::string& inner) {
+    return std::string(depth, '[') + inner + std::string(depth, ']');
+  };
+  // At the limit it parses; one more level (or fifty thousand) is a parse error.
+  EXPECT_TRUE(parse_json(nested(kMaxJsonDepth, "1")).is_array());
+  for (size_t depth : {kMaxJsonDepth + 1, size_t{50000}}) {
+    std::string text = nested(depth, "");
+    EXPECT_EQ(json_too_deep_at(text), kMaxJsonDepth);
+    try {
+      parse_json(text);
+      ADD_FAILURE() << "accepted depth " << depth;
+    } catch (const json::parse_error& e) {
+      EXPECT_NE(std::string(e.what()).find("nesting deeper than 512 levels"), std::string::npos)
+          << e.what();
+    }
+    EXPECT_TRUE(parse_json_or_discarded(text).is_discarded());
+    EXPECT_TRUE(parse_json_or_discarded<json>(text).is_discarded());
+  }
+  // Brackets inside strings (escaped quotes included) are text, not nesting.
+  std::string brackets = "{\"a\": \"\\\"" + std::string(5000, '[') + "\"}";
+  EXPECT_EQ(json_too_deep_at(brackets), std::string_view::npos);
+  EXPECT_EQ(parse_json(brackets)["a"].get<std::string>().size(), 5001u);
+  // Comments only where asked for, as the library's own parse.
+  EXPECT_TRUE(parse_json_or_discarded("{} // note").is_discarded());
+  EXPECT_TRUE(parse_json("{} // note", /*ignore_comments=*/true).is_object());
+}
+
 TEST(Fs, AtomicWriteAndInside) {
   fs::path dir = fs::temp_directory_path() / ("zephol-util-" + std::to_string(::getpid()));
   fs::remove_all(dir);

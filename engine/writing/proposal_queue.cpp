@@ -92,7 +92,7 @@ class Queue {
     corrupt_ = false;
     auto text = read_existing_file(path_);
     if (!text) return ojson::array();
-    ojson items = ojson::parse(*text, nullptr, /*allow_exceptions=*/false);
+    ojson items = parse_json_or_discarded(*text);
     if (!items.is_array()) {
       corrupt_ = true;
       return ojson::array();
