@@ -9,9 +9,11 @@
 #include "core/config.h"
 #include "core/git2.h"
 #include "core/paths.h"
+#include "core/space_merge.h"
 #include "core/space_ids.h"
 #include "util/error.h"
 #include "util/log.h"
+#include "util/mutex.h"
 #include "util/text.h"
 #include "util/time.h"
 
@@ -126,29 +128,96 @@ void stage_all(git_index* index) {
               "cannot stage the working tree");
 }
 
-// The local UTC offset of `t`, in minutes.
-int local_offset_minutes(time_t t) {
-  struct tm local;
-  localtime_r(&t, &local);
-  return static_cast<int>(local.tm_gmtoff / 60);
-}
-
-std::string commit_author_name(const UserIdentity& id, const char* fallback) {
-  return id.user_name.empty() ? fallback : id.user_name;
-}
-
 std::string commit_author_email(const UserIdentity& id) {
   return id.user_email.empty() ? kPlaceholderEmail : id.user_email;
 }
 
-std::optional<std::string> read_utf8_file(const fs::path& path) {
-  auto text = read_file(path);
-  if (!text || !is_valid_utf8(*text)) return std::nullopt;
-  return text;
+// A document's text as UTF-8: invalid bytes (a hand edit, a file from elsewhere) become
+// U+FFFD, so that every entity of the document stays readable. Says so on standard error
+// once per process for each document and content, not on every read.
+Mutex told_mu;
+std::set<std::string> told_undecodable GUARDED_BY(told_mu);  // space path, document, content hash
+
+std::string decoded_document(const fs::path& space, const std::string& rel, std::string text) {
+  if (is_valid_utf8(text)) return text;
+  std::string key = (space / rel).string() + '\n' + std::to_string(std::hash<std::string>{}(text));
+  bool first = false;
+  {
+    MutexLock lock(told_mu);
+    first = told_undecodable.insert(std::move(key)).second;
+  }
+  if (first)
+    log_line("document " + rel + " of " + space.string() +
+             " holds bytes that are not UTF-8; read with replacement characters (U+FFFD)");
+  return sanitize_utf8(text);
 }
 
-bool merge_in_progress(git_repository* repo) {
-  return git_repository_state(repo) != GIT_REPOSITORY_STATE_NONE;
+// A merge git left half-done — a `git merge` that was killed, or one run by hand whose
+// conflicts are resolved — names the other side in MERGE_HEAD. When HEAD already contains
+// it, the merge commit was made and only the state is stale: it is cleared. Otherwise the
+// next commit finishes the merge with MERGE_HEAD as its second parent (conflicts still in
+// the index refuse the commit). Other operations in progress (rebase, cherry-pick, revert)
+// belong to whoever runs them: the commit is refused.
+git2::Commit pending_merge_parent(git_repository* repo, const std::string& space_id) {
+  const int state = git_repository_state(repo);
+  if (state == GIT_REPOSITORY_STATE_NONE) return nullptr;
+  if (state != GIT_REPOSITORY_STATE_MERGE) {
+    throw Error("Space '" + space_id +
+                "' has a git operation in progress (rebase, cherry-pick or revert): finish or "
+                "abort it before committing");
+  }
+  git_oid other;
+  git2::Commit head = git2::head_commit(repo);
+  const bool readable = git_reference_name_to_id(&other, repo, "MERGE_HEAD") == 0;
+  if (!readable) git_error_clear();
+  if (!readable || !head ||
+      git_oid_equal(&other, git_commit_id(head.get())) ||
+      git_graph_descendant_of(repo, git_commit_id(head.get()), &other) == 1) {
+    git2::check(git_repository_state_cleanup(repo), "cannot clear the merge state");
+    log_line("cleared a stale merge state in " + std::string(git_repository_workdir(repo)));
+    return nullptr;
+  }
+  return git2::lookup_commit(repo, other);
+}
+
+bool has_conflict_markers(std::string_view text) {
+  auto line_starts = [&](std::string_view mark) {
+    if (text.substr(0, mark.size()) == mark) return true;
+    std::string needle = "\n" + std::string(mark);
+    return text.find(needle) != std::string_view::npos;
+  };
+  return line_starts("<<<<<<< ") && line_starts("=======") && line_starts(">>>>>>> ");
+}
+
+// A document about to be committed with git's conflict markers in it would store them as
+// memory: refuse, naming the documents.
+void refuse_conflict_markers(git_repository* repo, git_commit* parent, git_index* index,
+                             const std::string& space_id) {
+  git2::Tree base;
+  if (parent) base = git2::commit_tree(parent);
+  git_diff* raw = nullptr;
+  git2::check(git_diff_tree_to_index(&raw, repo, base.get(), index, nullptr), "cannot diff");
+  git2::Diff diff(raw);
+  std::vector<std::string> marked;
+  for (size_t i = 0; i < git_diff_num_deltas(diff.get()); ++i) {
+    const git_diff_delta* d = git_diff_get_delta(diff.get(), i);
+    if (d->status == GIT_DELTA_DELETED || !d->new_file.path || !ends_with(d->new_file.path, ".md"))
+      continue;
+    git_blob* blob_raw = nullptr;
+    if (git_blob_lookup(&blob_raw, repo, &d->new_file.id) != 0) {
+      git_error_clear();
+      continue;
+    }
+    git2::Blob blob(blob_raw);
+    std::string_view text(static_cast<const char*>(git_blob_rawcontent(blob.get())),
+                          static_cast<size_t>(git_blob_rawsize(blob.get())));
+    if (has_conflict_markers(text)) marked.emplace_back(d->new_file.path);
+  }
+  if (!marked.empty()) {
+    throw Error("Space '" + space_id + "': " + join(marked, ", ") +
+                " still hold merge conflict markers (<<<<<<< … >>>>>>>); resolve them before "
+                "committing. Nothing was committed");
+  }
 }
 
 void remove_quietly(const fs::path& path) {
@@ -183,11 +252,32 @@ void clear_stale_write_state(const fs::path& dir) {
 
 }  // namespace
 
+// The index of the space's repository for staging. One that cannot be read ("invalid data
+// in index": a crash of another tool, a disk fault) would refuse every later write; it
+// only caches what HEAD and the working tree hold, so it is rebuilt from them under the
+// write lock, and the rebuild is logged.
+static git2::Index index_for_staging(git_repository* repo, const MemoryRepository& space) {
+  git_index* raw = nullptr;
+  if (git_repository_index(&raw, repo) == 0) return git2::Index(raw);
+  git_error_clear();
+  SpaceWriteLock lock(space);
+  if (git_repository_index(&raw, repo) == 0) return git2::Index(raw);  // rebuilt meanwhile
+  const git_error* e = git_error_last();
+  std::string why = e && e->message ? e->message : "unreadable";
+  git2::Index index = git2::rebuild_index(repo);
+  log_line("the index of space '" + space.space_id() + "' could not be read (" + why +
+           "); rebuilt it from HEAD and the working tree");
+  return index;
+}
+
 fs::path space_temp_dir(const fs::path& space_dir) { return space_dir / ".git" / "zephol-tmp"; }
 
 SpaceWriteLock::SpaceWriteLock(const MemoryRepository& repo)
     : lock_(repo.dir() / ".git" / "zephol.lock") {
-  if (lock_.outermost()) clear_stale_write_state(repo.dir());
+  if (lock_.outermost()) {
+    clear_stale_write_state(repo.dir());
+    finish_interrupted_merge(repo.dir());
+  }
 }
 
 std::optional<std::string> CommitRecord::header(const std::string& key) const {
@@ -299,6 +389,38 @@ void MemoryRepository::write_all(
   for (const auto& [rel_path, text] : files) write(rel_path, text);
 }
 
+void MemoryRepository::restore(const std::string& rel_path,
+                               const std::optional<std::string>& previous) const {
+  try {
+    SpaceWriteLock lock(*this);
+    if (previous) {
+      write(rel_path, *previous);
+    } else {
+      std::error_code ec;
+      fs::remove(inside_path(rel_path), ec);
+      if (ec) throw Error(ec.message());
+    }
+  } catch (const std::exception& e) {
+    log_line("cannot restore " + rel_path + " in " + dir_.string() + " after a failed commit: " +
+             e.what());
+  }
+}
+
+std::string MemoryRepository::write_and_commit(
+    const std::vector<std::pair<std::string, std::string>>& files, const std::string& subject,
+    const ZcpHeaders& headers, const std::string& body) const {
+  SpaceWriteLock lock(*this);
+  std::vector<std::pair<std::string, std::optional<std::string>>> previous;
+  for (const auto& [rel_path, text] : files) previous.emplace_back(rel_path, read(rel_path));
+  try {
+    write_all(files);
+    return commit(subject, headers, body);
+  } catch (...) {
+    for (const auto& [rel_path, text] : previous) restore(rel_path, text);
+    throw;
+  }
+}
+
 std::optional<std::string> MemoryRepository::read(const std::string& rel_path) const {
   return read_existing_file(inside_path(rel_path));
 }
@@ -326,28 +448,42 @@ std::string MemoryRepository::commit(const std::string& subject, const ZcpHeader
   std::string message = compose_zcp_message(subject, all, body);
 
   git2::Repository repo = git2::open_repository(dir_);
-  if (merge_in_progress(repo.get())) {
-    throw Error("Space '" + space_id_ +
-                "' has a merge in progress: resolve the conflicts and finish the merge before "
-                "committing");
-  }
+  git2::Commit merge_parent = pending_merge_parent(repo.get(), space_id_);
   // Never fail for lack of identity: git refuses an empty name.
   std::string name = !id.user_name.empty() ? id.user_name : !id.user_id.empty() ? id.user_id : "zephol";
   git2::Signature sig = git2::make_signature(name, commit_author_email(id), now_unix(), 0);
 
-  git2::Index index = git2::repository_index(repo.get());
-  stage_all(index.get());
+  if (git2::head_unborn(repo.get()) && git2::has_history(repo.get())) {
+    // A commit here would start a new root on that branch and hide the real history.
+    std::vector<std::string> others = branches();
+    throw Error("Space '" + space_id_ + "': HEAD names the branch '" +
+                git2::head_branch_name(repo.get()) +
+                "', which does not exist; nothing was committed. Switch to one of the space's "
+                "branches first" +
+                (others.empty() ? std::string() : " (" + join(others, ", ") + ")"));
+  }
+
+  git2::Index index = index_for_staging(repo.get(), *this);
+  // Staging would take the work tree's files as resolved, conflict markers and all.
   if (git_index_has_conflicts(index.get())) {
     throw Error("Space '" + space_id_ + "' has unresolved conflicts; nothing was committed");
   }
+  stage_all(index.get());
+  git2::Commit parent = git2::head_commit(repo.get());
+  refuse_conflict_markers(repo.get(), parent.get(), index.get(), space_id_);
   git2::Tree tree = git2::write_index_tree(repo.get(), index.get());
 
-  git2::Commit parent = git2::head_commit(repo.get());
-  const git_commit* parents[] = {parent.get()};
+  const git_commit* parents[] = {parent.get(), merge_parent.get()};
+  const size_t parent_count = !parent ? 0 : merge_parent ? 2 : 1;
   git_oid commit_id;
   git2::check(git_commit_create(&commit_id, repo.get(), "HEAD", sig.get(), sig.get(), nullptr,
-                                message.c_str(), tree.get(), parent ? 1 : 0, parents),
+                                message.c_str(), tree.get(), parent_count, parents),
               "cannot create the commit");
+  if (merge_parent) {
+    git2::check(git_repository_state_cleanup(repo.get()), "cannot clear the merge state");
+    log_line("finished the merge of " + git2::oid_hex(*git_commit_id(merge_parent.get())).substr(0, 8) +
+             " left in " + dir_.string());
+  }
   return short_sha(commit_id);
 }
 
@@ -373,7 +509,8 @@ std::map<std::string, std::string> MemoryRepository::head_documents(const std::s
     }
     if (!entry.is_regular_file(sec) || !ends_with(name, suffix)) continue;
     std::string rel = entry.path().lexically_relative(dir_).generic_string();
-    if (auto text = read_utf8_file(entry.path())) docs.emplace(rel, std::move(*text));
+    if (auto text = read_file(entry.path()))
+      docs.emplace(rel, decoded_document(dir_, rel, std::move(*text)));
   }
   return docs;
 }
@@ -396,7 +533,8 @@ std::map<std::string, std::string> MemoryRepository::documents_at_commit(
     git_repository* repo;
     const std::string* suffix;
     std::map<std::string, std::string>* docs;
-  } state{repo.get(), &suffix, &docs};
+    const fs::path* dir;
+  } state{repo.get(), &suffix, &docs, &dir_};
   auto callback = [](const char* root, const git_tree_entry* entry, void* payload) -> int {
     auto* s = static_cast<WalkState*>(payload);
     std::string name = git_tree_entry_name(entry);
@@ -414,7 +552,7 @@ std::map<std::string, std::string> MemoryRepository::documents_at_commit(
     git2::Blob blob(raw);
     std::string text(static_cast<const char*>(git_blob_rawcontent(blob.get())),
                      static_cast<size_t>(git_blob_rawsize(blob.get())));
-    if (is_valid_utf8(text)) s->docs->emplace(path, std::move(text));
+    s->docs->emplace(path, decoded_document(*s->dir, path, std::move(text)));
     return 0;
   };
   git2::check(git_tree_walk(tree.get(), GIT_TREEWALK_PRE, callback, &state), "cannot walk tree");
@@ -476,8 +614,8 @@ std::vector<std::string> MemoryRepository::changed_files() const {
     std::string p = path;
     if ((ends_with(p, ".json") || ends_with(p, ".md")) && seen.insert(p).second) out.push_back(p);
   };
-  // Stage in memory only: the index is never written back.
-  git2::Index index = git2::repository_index(repo.get());
+  // Stage in memory only: the index is never written back (unless it had to be rebuilt).
+  git2::Index index = index_for_staging(repo.get(), *this);
   stage_all(index.get());
   git2::Tree tree = git2::commit_tree(head.get());
   git_diff* diff_raw = nullptr;
@@ -567,6 +705,14 @@ std::string MemoryRepository::checkout(const std::string& branch, bool create) c
   } else {
     message = "Switched to branch: " + branch;
   }
+  if (git2::head_unborn(repo.get())) {
+    // HEAD named a branch that is gone: point it at this one and keep the working tree,
+    // whose changes then show against the branch (a checkout would call every file a
+    // conflict, having no HEAD tree to compare with).
+    git2::check(git_repository_set_head(repo.get(), git_reference_name(ref.get())),
+                "cannot move HEAD");
+    return message;
+  }
   git_object* target = nullptr;
   git2::check(git_reference_peel(&target, ref.get(), GIT_OBJECT_COMMIT), "cannot read branch");
   git2::Object target_obj(target);
@@ -580,78 +726,24 @@ std::string MemoryRepository::checkout(const std::string& branch, bool create) c
 
 MergeResult MemoryRepository::merge(const std::string& branch) const {
   SpaceWriteLock lock(*this);
-  git2::Repository repo = git2::open_repository(dir_);
-  git2::Reference ref = git2::lookup_local_branch(repo.get(), branch);
-  if (!ref) return {"Branch not found: " + branch, {}};
-  git2::Commit head = git2::head_commit(repo.get());
-  if (!head) return {"Branch not found: " + branch, {}};  // an empty repository has no branch tip
-  if (merge_in_progress(repo.get())) {
-    throw Error("Space '" + space_id_ +
-                "' already has a merge in progress: resolve it before merging again");
-  }
-
-  git_annotated_commit* ann_raw = nullptr;
-  git2::check(git_annotated_commit_from_ref(&ann_raw, repo.get(), ref.get()),
-              "cannot read branch");
-  git2::AnnotatedCommit theirs(ann_raw);
-  git2::Commit their_commit = git2::lookup_commit(repo.get(), *git_annotated_commit_id(theirs.get()));
-  git_merge_options merge_opts = GIT_MERGE_OPTIONS_INIT;
-
-  // The merge is tried in memory first: a conflicting one touches nothing, so the space
-  // stays as it was and writable (nothing in the engine could end a merge left half-done).
   {
-    git_index* trial_raw = nullptr;
-    git2::check(git_merge_commits(&trial_raw, repo.get(), head.get(), their_commit.get(), &merge_opts),
-                "merge failed");
-    git2::Index trial(trial_raw);
-    if (git_index_has_conflicts(trial.get())) {
-      std::vector<std::string> paths;
-      git_index_conflict_iterator* it_raw = nullptr;
-      git2::check(git_index_conflict_iterator_new(&it_raw, trial.get()), "cannot read conflicts");
-      git2::ConflictIterator it(it_raw);
-      const git_index_entry *ancestor = nullptr, *ours = nullptr, *theirs_entry = nullptr;
-      while (git_index_conflict_next(&ancestor, &ours, &theirs_entry, it.get()) == 0) {
-        const git_index_entry* side = ours ? ours : theirs_entry ? theirs_entry : ancestor;
-        if (side && side->path) paths.emplace_back(side->path);
-      }
-      git_error_clear();
-      return {"Conflict detected — merge aborted, the space is unchanged: " + join(paths, ", "),
-              paths};
-    }
+    git2::Repository repo = git2::open_repository(dir_);
+    if (!git2::lookup_local_branch(repo.get(), branch) || !git2::head_commit(repo.get()))
+      return {"Branch not found: " + branch, {}};  // an empty repository has no branch tip
   }
-
-  git_checkout_options checkout_opts = GIT_CHECKOUT_OPTIONS_INIT;
-  checkout_opts.checkout_strategy = GIT_CHECKOUT_SAFE;
-  const git_annotated_commit* heads[] = {theirs.get()};
-  git2::check(git_merge(repo.get(), heads, 1, &merge_opts, &checkout_opts), "merge failed");
-  git2::Index index = git2::repository_index(repo.get());
-  if (git_index_has_conflicts(index.get())) {
-    // Cannot happen after the trial above; never leave markers behind if it does.
-    git_repository_state_cleanup(repo.get());
-    git_checkout_options reset_opts = GIT_CHECKOUT_OPTIONS_INIT;
-    reset_opts.checkout_strategy = GIT_CHECKOUT_FORCE;
-    git_checkout_head(repo.get(), &reset_opts);
-    throw Error("merge of " + branch + " conflicted unexpectedly; the space was reset to its head");
-  }
-
   UserIdentity id = get_user_identity();
-  int64_t now = now_unix();
-  git2::Signature sig = git2::make_signature(commit_author_name(id, "zephol"),
-                                             commit_author_email(id), now,
-                                             local_offset_minutes(static_cast<time_t>(now)));
-  git2::Tree tree = git2::write_index_tree(repo.get(), index.get());
-  const git_commit* parents[] = {head.get(), their_commit.get()};
-  std::string message = "merge(" + branch + "): context merge\n\nZCP-Type: context_merge\nZCP-Agent: " +
-                        id.agent_id;
-  git_oid commit_id;
-  git2::check(git_commit_create(&commit_id, repo.get(), "HEAD", sig.get(), sig.get(), nullptr,
-                                message.c_str(), tree.get(), 2, parents),
-              "cannot create the merge commit");
-  git2::check(git_repository_state_cleanup(repo.get()), "cannot clear the merge state");
-  git_reference* head_raw = nullptr;
-  git2::check(git_repository_head(&head_raw, repo.get()), "cannot read HEAD");
-  git2::Reference head_ref(head_raw);
-  return {"Merge complete: " + branch + " → " + git_reference_shorthand(head_ref.get()), {}};
+  MergeRequest request;
+  request.their_revision = "refs/heads/" + branch;
+  request.message = "merge(" + branch + "): context merge\n\nZCP-Type: context_merge\nZCP-Agent: " +
+                    id.agent_id;
+  request.always_commit = true;
+  HeadMerge merged = merge_into_head(*this, request);
+  if (merged.kind == HeadMerge::Kind::kConflict) {
+    return {"Conflict detected — merge aborted, the space is unchanged: " +
+                join(merged.conflicts, ", "),
+            merged.conflicts};
+  }
+  return {"Merge complete: " + branch + " → " + current_branch(), {}};
 }
 
 std::string MemoryRepository::head_commit_id() const {

@@ -68,6 +68,15 @@ class MemoryRepository {
   void write(const std::string& rel_path, const std::string& text) const;
   // Writes many files, each with write(), under one hold of the write lock.
   void write_all(const std::vector<std::pair<std::string, std::string>>& files) const;
+  // Puts a file back as `previous` held it (removes it when nullopt). For a write whose
+  // commit failed: the document must not carry a block into a later commit under another
+  // subject. Never throws; a failure is logged.
+  void restore(const std::string& rel_path, const std::optional<std::string>& previous) const;
+  // write_all, then commit; when the commit fails every file is restored and the commit's
+  // failure is rethrown.
+  std::string write_and_commit(const std::vector<std::pair<std::string, std::string>>& files,
+                               const std::string& subject, const ZcpHeaders& headers,
+                               const std::string& body) const;
   // The file's text; nullopt when it does not exist. Fails when it exists but cannot be
   // read, so that a writer never mistakes it for an empty document.
   std::optional<std::string> read(const std::string& rel_path) const;

@@ -279,7 +279,6 @@ ojson write_import(const MemoryRepository& repo, const ImportModel& model,
         files.emplace_back(doc->path, doc->text);
         body += (body.empty() ? "" : "\n") + doc->added_zmd;
       }
-      repo.write_all(files);
       ZcpHeaders headers = {{"ZCP-Type", "import"}, {"ZCP-Source", source}};
       std::string subject = "import: " + with_thousands(batch.entities) + " entities from " +
                             one_line(model.source_name);
@@ -288,7 +287,7 @@ ojson write_import(const MemoryRepository& repo, const ImportModel& model,
         headers.emplace_back("ZCP-Part", part);
         subject = first_chars(subject, 72 - part.size() - 3) + " (" + part + ")";
       }
-      std::string sha = repo.commit(first_chars(subject, 72), headers, body);
+      std::string sha = repo.write_and_commit(files, first_chars(subject, 72), headers, body);
       commits.push_back(sha);
       done += batch.entities;
       progress("committed " + sha + ": " + with_thousands(done) + " of " +

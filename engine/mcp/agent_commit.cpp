@@ -105,9 +105,10 @@ std::string write_to_inbox(const MemoryRepository& repo, const std::string& head
   // Fails when the inbox exists but cannot be read: a fresh seed must never replace it.
   auto existing = repo.read(kInboxPath);
   std::string current = existing && !existing->empty() ? *existing : kInboxSeed;
-  repo.write(kInboxPath, append_dated_block(current, heading, zmd));
-  return repo.commit(first_chars(subject, kMaxSubjectChars),
-                     {{"ZCP-Type", zcp_type}, {"ZCP-Agent", "ai"}}, zmd);
+  require_commit_body(zmd);
+  return repo.write_and_commit({{kInboxPath, append_dated_block(current, heading, zmd)}},
+                               first_chars(subject, kMaxSubjectChars),
+                               {{"ZCP-Type", zcp_type}, {"ZCP-Agent", "ai"}}, zmd);
 }
 
 std::string read_commit_draft(const ojson& args, CommitDraft& d) {
@@ -142,6 +143,12 @@ std::string read_commit_draft(const ojson& args, CommitDraft& d) {
   for (const auto& [k, v] : d.fields.items())
     if (kProseFields.count(lower_trim(k)) && !trim(json_text(v)).empty()) d.prose = true;
   link_endeavor(d);
+  try {
+    // The same body limit as every other write, before any gate queues the draft.
+    require_commit_body(compose_commit(entity_draft(d.entity, d.type, d.fields, d.parents, d.body)));
+  } catch (const std::exception& e) {
+    return std::string("[ERROR] ") + e.what();
+  }
   return "";
 }
 
@@ -173,17 +180,49 @@ std::string write_draft(const CommitDraft& d, const MemoryRepository& repo) {
                         trim(d.type_text).empty() ? "entity" : d.type_text);
 }
 
-std::string run_commit(const ojson& args, const std::string& space_id, Session& session) {
+namespace {
+
+// The receipt's structured form: what landed (or which gate stopped it) and its edges.
+ojson receipt_record(const CommitDraft& d, const std::string& sha, const std::string& space_id) {
+  auto text_or_null = [](const std::string& s) { return s.empty() ? ojson() : ojson(s); };
+  ojson edges = ojson::array();
+  for (const auto& p : d.parents) {
+    if (!p.is_object()) continue;
+    std::string role = trim(json_text(p.value("role", ojson()))),
+                target = trim(json_text(p.value("target", ojson())));
+    if (!role.empty() && !target.empty()) edges.push_back(ojson{{"role", role}, {"target", target}});
+  }
+  return ojson{{"outcome", !d.gate.empty() ? "gated" : d.update ? "updated" : "committed"},
+               {"space_id", space_id},
+               {"entity", d.entity},
+               {"type", text_or_null(d.type_text)},
+               {"commit", text_or_null(sha)},
+               {"gate", text_or_null(d.gate)},
+               {"proposal_id", text_or_null(d.proposal_id)},
+               {"edges", std::move(edges)},
+               {"endeavor", text_or_null(d.endeavor)}};
+}
+
+}  // namespace
+
+ToolResult run_commit(const ojson& args, const std::string& space_id, Session& session) {
   CommitDraft draft;
   if (std::string error = read_commit_draft(args, draft); !error.empty()) return error;
   MemoryRepository repo = MemoryRepository::open(space_id);
   look_up_space(draft, repo);
   for (auto gate : {orphan_gate, duplicate_gate, naming_gate})
-    if (auto gated = gate(draft, session, space_id)) return *gated;
-  return commit_receipt(draft, write_draft(draft, repo), space_id);
+    if (auto gated = gate(draft, session, space_id)) {
+      ToolResult answer(*gated);
+      answer.structured = receipt_record(draft, "", space_id);
+      return answer;
+    }
+  std::string sha = write_draft(draft, repo);
+  ToolResult answer(commit_receipt(draft, sha, space_id));
+  answer.structured = receipt_record(draft, sha, space_id);
+  return answer;
 }
 
-std::string run_rename(const ojson& args, const std::string& space_id, Session&) {
+ToolResult run_rename(const ojson& args, const std::string& space_id, Session&) {
   std::string old_name = trim(text_arg(args, "entity"));
   std::string new_name = trim(text_arg(args, "to"));
   if (old_name.empty() || new_name.empty())
@@ -199,7 +238,10 @@ std::string run_rename(const ojson& args, const std::string& space_id, Session&)
       compose_commit(EntityDraft{.entity = old_name, .fields = {{"label", new_name}}});
   std::string arrow = old_name + " → " + new_name;
   std::string sha = write_to_inbox(repo, "rename: " + arrow, zmd, "Rename " + arrow, "rename");
-  return "[renamed] " + sha.substr(0, 8) + "  " + arrow + "  (identity + all links preserved)";
+  ToolResult answer("[renamed] " + sha.substr(0, 8) + "  " + arrow + "  (identity + all links preserved)");
+  answer.structured = ojson{{"outcome", "renamed"}, {"space_id", space_id}, {"entity", old_name},
+                            {"to", new_name},       {"commit", sha}};
+  return answer;
 }
 
 }  // namespace zephol::mcp

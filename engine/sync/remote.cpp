@@ -5,6 +5,7 @@
 #include "core/config.h"
 #include "core/memory_repository.h"
 #include "core/paths.h"
+#include "core/space_merge.h"
 #include "core/space_ids.h"
 #include "sync/git_runner.h"
 #include "sync/git_url.h"
@@ -30,13 +31,6 @@ GitOutput git(const fs::path& dir, std::vector<std::string> args,
   return run_git(call);
 }
 
-// A git run under the space's write lock: git holds the lock with us (see SpaceWriteLock).
-GitOutput git_locked(const SpaceWriteLock& lock, const fs::path& dir,
-                     std::vector<std::string> args, std::chrono::milliseconds timeout,
-                     std::map<std::string, std::optional<std::string>> env = {}) {
-  return git(dir, std::move(args), timeout, std::move(env), &lock);
-}
-
 GitOutput fetch_origin(const fs::path& dir, std::chrono::milliseconds timeout) {
   return git(dir, {"fetch", "--no-recurse-submodules", "--", "origin", kOriginFetchRefspec},
              timeout);
@@ -53,42 +47,17 @@ std::string not_found(const std::string& space_id) {
   return "Space '" + space_id + "' not found";
 }
 
-// Merge commits made by a pull carry the user's identity from the settings, like every
-// other commit of the engine, and work when git itself has no identity configured.
-std::map<std::string, std::optional<std::string>> merge_identity_env() {
-  std::map<std::string, std::optional<std::string>> env;
+// The agent id of the merge commit's header, like every other commit of the engine.
+std::string merge_agent_id() {
   try {
-    UserIdentity who = get_user_identity();
-    if (!trim(who.user_name).empty()) {
-      env["GIT_AUTHOR_NAME"] = who.user_name;
-      env["GIT_COMMITTER_NAME"] = who.user_name;
-    }
-    if (!trim(who.user_email).empty()) {
-      env["GIT_AUTHOR_EMAIL"] = who.user_email;
-      env["GIT_COMMITTER_EMAIL"] = who.user_email;
-    }
+    return get_user_identity().agent_id;
   } catch (const std::exception&) {
-    // Unreadable settings: git falls back to its own configuration.
+    return kDefaultAgentId;
   }
-  return env;
 }
 
-// Paths with unresolved conflicts in the index, in git's order.
-std::vector<std::string> unmerged_paths(const SpaceWriteLock& lock, const fs::path& dir,
-                                        const RemoteLimits& limits) {
-  // -z output is split on NUL; run_git trims only white space at the ends.
-  GitOutput out = git_locked(lock, dir, {"diff", "--name-only", "--diff-filter=U", "-z"},
-                             limits.command);
-  std::vector<std::string> paths;
-  for (auto& p : split(out.out, '\0'))
-    if (!p.empty()) paths.push_back(p);
-  return paths;
-}
-
-bool merge_in_progress(const SpaceWriteLock& lock, const fs::path& dir,
-                       const RemoteLimits& limits) {
-  return git_locked(lock, dir, {"rev-parse", "-q", "--verify", "MERGE_HEAD"}, limits.command)
-      .ok();
+std::string counted(int n, const char* noun) {
+  return std::to_string(n) + " " + noun + (n == 1 ? "" : "s");
 }
 
 }  // namespace
@@ -138,40 +107,53 @@ ojson pull(const std::string& space_id, const RemoteLimits& limits) {
                  {"branch", branch}};
   }
 
-  // The merge writes the working tree and may commit: no other write of the space may
-  // stage files meanwhile.
-  SpaceWriteLock lock(repo);
-  GitOutput ff =
-      git_locked(lock, dir, {"merge", "--ff-only", "--end-of-options", upstream}, limits.command);
-  if (ff.ok()) {
-    return ojson{{"status", "ok"},
-                 {"message", ff.out.empty() ? std::string("up to date") : ff.out},
-                 {"branch", branch}};
+  // The merge is the engine's own (core/space_merge.h): computed in memory, ZMD documents
+  // merged by their blocks, and the work tree and branch moved in one step under the
+  // space's write lock. A conflict changes nothing and leaves no merging state.
+  MergeRequest request;
+  request.their_revision = "refs/remotes/" + upstream;
+  request.message = "Merge remote-tracking branch '" + upstream + "'\n\nZCP-Type: context_merge\n" +
+                    "ZCP-Agent: " + merge_agent_id();
+  HeadMerge merged = merge_into_head(repo, request);
+  ojson result{{"branch", branch},
+               {"merged_commits", merged.commits},
+               {"changed_files", merged.files}};
+  switch (merged.kind) {
+    case HeadMerge::Kind::kUpToDate:
+      result["status"] = "ok";
+      result["message"] = "up to date";
+      break;
+    case HeadMerge::Kind::kFastForward:
+      result["status"] = "ok";
+      result["message"] = "Fast-forward to " + merged.sha + ": " + counted(merged.commits, "commit") +
+                          ", " + counted(static_cast<int>(merged.files.size()), "file") + " changed";
+      break;
+    case HeadMerge::Kind::kMerged:
+      result["status"] = "merged";
+      result["message"] = "Merged " + upstream + " as " + merged.sha + ": " +
+                          counted(merged.commits, "commit") + ", " +
+                          counted(static_cast<int>(merged.files.size()), "file") + " changed" +
+                          (merged.block_merged.empty()
+                               ? std::string()
+                               : " (" + join(merged.block_merged, ", ") + " merged by blocks)");
+      result["block_merged"] = merged.block_merged;
+      break;
+    case HeadMerge::Kind::kConflict: {
+      std::string message;
+      for (const auto& path : merged.conflicts)
+        message += "CONFLICT (content): Merge conflict in " + path + "\n";
+      message += "Merge aborted — the space is unchanged.";
+      result["status"] = "conflict";
+      result["message"] = message;
+      result["conflicts"] = merged.conflicts;
+      break;
+    }
   }
-  GitOutput merged = git_locked(lock, dir, {"merge", "--no-edit", "--end-of-options", upstream},
-                                limits.command, merge_identity_env());
-  if (merged.ok()) {
-    return ojson{{"status", "merged"}, {"message", merged.out}, {"branch", branch}};
-  }
-
-  // A conflict is never left in the working tree: the next automatic commit would store
-  // the conflict markers as memory. Record the paths, then put the space back as it was.
-  std::vector<std::string> conflicts = unmerged_paths(lock, dir, limits);
-  if (merge_in_progress(lock, dir, limits)) {
-    if (!git_locked(lock, dir, {"merge", "--abort"}, limits.command).ok())
-      git_locked(lock, dir, {"reset", "--merge"}, limits.command);
-  }
-  // git reports conflicts on standard output; its error output is often empty.
-  std::string message = !merged.err.empty() ? merged.err
-                        : !merged.out.empty() ? merged.out
-                                              : ff.err;
-  message += "\nMerge aborted — the space is unchanged.";
-  ojson paths = ojson::array();
-  for (const auto& p : conflicts) paths.push_back(p);
-  return ojson{{"status", "conflict"},
-               {"message", message},
-               {"branch", branch},
-               {"conflicts", paths}};
+  // The status and message lead, as before.
+  ojson ordered{{"status", result["status"]}, {"message", result["message"]}};
+  for (auto& [key, value] : result.items())
+    if (key != "status" && key != "message") ordered[key] = value;
+  return ordered;
 }
 
 ojson push(const std::string& space_id, bool set_upstream, const RemoteLimits& limits) {

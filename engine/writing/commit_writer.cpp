@@ -41,7 +41,7 @@ CommitReceipt commit_zmd(const MemoryRepository& repo, const ZmdCommit& commit) 
   const std::string& body = commit.body;
   if (subject.empty()) throw Error("subject is empty");
   if (utf8_length(subject) > kMaxSubjectChars) throw Error("subject must be 72 chars or less");
-  if (body.size() > kMaxBodyBytes) throw Error("body must be 64KB or less");
+  require_commit_body(body);
   if (trim(body).empty()) throw Error("body is empty");
   // The subject is the commit's first line; a line break in it would start the body or
   // forge a header.
@@ -54,7 +54,8 @@ CommitReceipt commit_zmd(const MemoryRepository& repo, const ZmdCommit& commit) 
   std::string sha;
   {
     SpaceWriteLock lock(repo);
-    std::string current = existing_text(repo, kOverrideDocument).value_or(kRegistryEditsSeed);
+    std::optional<std::string> previous = existing_text(repo, kOverrideDocument);
+    std::string current = previous.value_or(kRegistryEditsSeed);
     try {
       repo.write(kOverrideDocument, append_dated_block(current, subject, body));
     } catch (const std::exception& e) {
@@ -63,6 +64,7 @@ CommitReceipt commit_zmd(const MemoryRepository& repo, const ZmdCommit& commit) 
     try {
       sha = repo.commit(subject, commit.headers, body);
     } catch (const std::exception& e) {
+      repo.restore(kOverrideDocument, previous);
       throw Error(std::string("commit failed: ") + e.what());
     }
   }
@@ -84,6 +86,7 @@ EntityReceipt commit_structured(const MemoryRepository& repo, const EntityDraft&
     require_plain_name("target", parent.target);
   }
   std::string zmd = compose_commit(draft);
+  require_commit_body(zmd);
   std::string path = to_override_document ? kOverrideDocument : kReasoningInboxPath;
   const char* seed = to_override_document ? kRegistryEditsStructuredSeed : kReasoningInboxSeed;
   std::string type_text = trim(draft.type);
@@ -92,9 +95,9 @@ EntityReceipt commit_structured(const MemoryRepository& repo, const EntityDraft&
   {
     SpaceWriteLock lock(repo);
     std::string current = existing_text(repo, path).value_or(seed);
-    repo.write(path, append_dated_block(current, name, zmd));
-    sha = repo.commit(first_chars(name, kMaxSubjectChars),
-                      {{"ZCP-Type", type_text.empty() ? "idea" : type_text}}, zmd);
+    sha = repo.write_and_commit({{path, append_dated_block(current, name, zmd)}},
+                                first_chars(name, kMaxSubjectChars),
+                                {{"ZCP-Type", type_text.empty() ? "idea" : type_text}}, zmd);
   }
   return EntityReceipt{sha, entity_id(name)};
 }

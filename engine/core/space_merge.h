@@ -1,0 +1,49 @@
+// Merging another line of history into a space's current branch: a pull's remote-tracking
+// branch, or a local branch (space.merge).
+//
+// The merge is computed in memory (libgit2): ZMD documents (".md") that git's line merge
+// cannot merge are merged by their blocks (core/block_merge.h); every other file keeps the
+// line merge. Only when the whole merge is clean is anything moved: the merge commit is
+// written as an object, an intent record names the old and the new head
+// (.git/zephol-merge), the work tree is checked out to the new tree, the branch moves,
+// and the record is removed. A merge that conflicts touches nothing and leaves no merging
+// state. A kill between writing the record and removing it is finished by the next holder
+// of the space's write lock (finish_interrupted_merge): every later write sees the new
+// head with its files, never half of them.
+//
+// Runs under the space's write lock (taken here, re-entrantly); safe from any thread.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/memory_repository.h"
+
+namespace zephol {
+
+struct HeadMerge {
+  enum class Kind { kUpToDate, kFastForward, kMerged, kConflict };
+  Kind kind = Kind::kUpToDate;
+  std::string sha;                     // the new head (8 hex), empty unless it moved
+  int commits = 0;                     // commits brought in from the other side
+  std::vector<std::string> files;      // paths whose content changed in the work tree
+  std::vector<std::string> block_merged;  // ZMD documents merged by blocks
+  std::vector<std::string> conflicts;  // paths that conflict; nothing was changed
+};
+
+struct MergeRequest {
+  std::string their_revision;  // e.g. "refs/remotes/origin/main" or a local branch name
+  std::string message;         // the merge commit's whole message
+  // A merge commit even when the current branch could fast-forward or already contains
+  // the other side (space.merge always records one).
+  bool always_commit = false;
+};
+
+HeadMerge merge_into_head(const MemoryRepository& repo, const MergeRequest& request);
+
+// Called by the holder of a space's write lock as it takes it: completes a merge whose
+// intent record a killed process left behind. Silent when there is none.
+void finish_interrupted_merge(const std::filesystem::path& space_dir);
+
+}  // namespace zephol
