@@ -44,6 +44,56 @@ Index repository_index(git_repository* repo) {
   return Index(raw);
 }
 
+Index rebuild_index(git_repository* repo) {
+  const char* git_dir = git_repository_path(repo);
+  std::error_code ec;
+  std::filesystem::remove(std::filesystem::path(git_dir) / "index", ec);
+  if (ec) throw Error("cannot remove the damaged index: " + ec.message());
+  Index index = repository_index(repo);
+  check(git_index_clear(index.get()), "cannot rebuild the index");
+  if (Commit head = head_commit(repo)) {
+    Tree tree = commit_tree(head.get());
+    check(git_index_read_tree(index.get(), tree.get()), "cannot rebuild the index");
+  }
+  check(git_index_write(index.get()), "cannot write the index");
+  return index;
+}
+
+std::string head_branch_name(git_repository* repo) {
+  git_reference* raw = nullptr;
+  if (git_reference_lookup(&raw, repo, "HEAD") != 0) {
+    git_error_clear();
+    return "";
+  }
+  Reference head(raw);
+  if (git_reference_type(head.get()) != GIT_REFERENCE_SYMBOLIC) return "";
+  std::string target = git_reference_symbolic_target(head.get());
+  const std::string prefix = "refs/heads/";
+  return target.rfind(prefix, 0) == 0 ? target.substr(prefix.size()) : target;
+}
+
+bool has_history(git_repository* repo) {
+  git_branch_iterator* raw = nullptr;
+  check(git_branch_iterator_new(&raw, repo, GIT_BRANCH_LOCAL), "cannot list branches");
+  BranchIterator it(raw);
+  git_reference* ref = nullptr;
+  git_branch_t type;
+  int rc = git_branch_next(&ref, &type, it.get());
+  if (rc == 0) {
+    git_reference_free(ref);
+    return true;
+  }
+  if (rc != GIT_ITEROVER) check(rc, "cannot list branches");
+  git_reflog* log = nullptr;
+  if (git_reflog_read(&log, repo, "HEAD") != 0) {
+    git_error_clear();
+    return false;
+  }
+  bool any = git_reflog_entrycount(log) > 0;
+  git_reflog_free(log);
+  return any;
+}
+
 bool head_unborn(git_repository* repo) {
   int unborn = git_repository_head_unborn(repo);
   if (unborn == 1) return true;

@@ -50,9 +50,18 @@ Repository open_repository(const std::filesystem::path& dir);
 // Initialises (or harmlessly re-initialises) a repository with a working tree.
 Repository init_repository(const std::filesystem::path& dir);
 Index repository_index(git_repository* repo);
+// Replaces an index file that cannot be read: removes it and writes a new one holding
+// HEAD's tree (empty when HEAD has no commit), as `git reset` would; the new index.
+// Call with the space's write lock held.
+Index rebuild_index(git_repository* repo);
 
 // True when HEAD points to no commit yet (unborn branch or empty repository).
 bool head_unborn(git_repository* repo);
+// The branch HEAD names ("main" for refs/heads/main); "" when HEAD is detached or unreadable.
+std::string head_branch_name(git_repository* repo);
+// True when the repository has a local branch, or HEAD's reflog shows that commits were
+// made: then an unborn HEAD is a dangling one, not a fresh repository.
+bool has_history(git_repository* repo);
 // The commit HEAD points to; nullptr when there is none.
 Commit head_commit(git_repository* repo);
 Tree commit_tree(git_commit* commit);

@@ -236,7 +236,7 @@ TEST_F(MemoryRepositoryTest, EmptyRepositoryHasNoHistoryAndBranchMain) {
   EXPECT_EQ(repo.merge("feature").message, "Branch not found: feature");
 }
 
-TEST_F(MemoryRepositoryTest, HeadDocumentsSkipGitLogSymlinksAndUndecodableFiles) {
+TEST_F(MemoryRepositoryTest, HeadDocumentsSkipGitLogAndSymlinks) {
   auto repo = MemoryRepository::create("s", "", "");
   repo.write("person/ann.md", "[[Ann]]");
   repo.write(".hidden.md", "dot");
@@ -254,9 +254,102 @@ TEST_F(MemoryRepositoryTest, HeadDocumentsSkipGitLogSymlinksAndUndecodableFiles)
   auto docs = repo.head_documents();
   std::vector<std::string> keys;
   for (auto& [k, v] : docs) keys.push_back(k);
-  EXPECT_EQ(keys, (std::vector<std::string>{".hidden.md", "person/ann.md"}));
+  EXPECT_EQ(keys, (std::vector<std::string>{".hidden.md", "bad.md", "person/ann.md"}));
   EXPECT_EQ(docs["person/ann.md"], "[[Ann]]");
+  EXPECT_EQ(docs["bad.md"], "\uFFFD\uFFFD");
   EXPECT_EQ(repo.head_documents(".txt").size(), 1u);
+}
+
+TEST_F(MemoryRepositoryTest, UndecodableBytesAreReplacedAndToldOncePerContent) {
+  auto repo = MemoryRepository::create("s", "", "");
+  const std::string edits = "[[Ann]]\n>>role: lead \xC3(\n\n[[Bob]]\n>>role: \xff\xfe ops\n";
+  repo.write("_registry/edits.md", edits);
+  repo.commit("hand edit");
+  const std::string decoded = "[[Ann]]\n>>role: lead \uFFFD(\n\n[[Bob]]\n>>role: \uFFFD\uFFFD ops\n";
+
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(repo.head_documents()["_registry/edits.md"], decoded);
+  EXPECT_EQ(repo.head_documents()["_registry/edits.md"], decoded);
+  EXPECT_EQ(repo.documents_at_commit()["_registry/edits.md"], decoded);
+  std::string told = ::testing::internal::GetCapturedStderr();
+  const std::string line = "document _registry/edits.md of " + repo.dir().string() +
+                           " holds bytes that are not UTF-8";
+  ASSERT_NE(told.find(line), std::string::npos) << told;
+  EXPECT_EQ(told.find(line), told.rfind(line)) << "told once for one content: " << told;
+
+  // Another damaged content of the same document is told again; history still reads the
+  // committed one.
+  repo.write("_registry/edits.md", edits + "[[Cy]] \x80\n");
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(repo.head_documents()["_registry/edits.md"], decoded + "[[Cy]] \uFFFD\n");
+  EXPECT_EQ(repo.documents_at_commit()["_registry/edits.md"], decoded);
+  told = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(told.find(line), told.rfind(line)) << told;
+  EXPECT_NE(told.find(line), std::string::npos) << told;
+}
+
+TEST_F(MemoryRepositoryTest, HeadNamingAMissingBranchRefusesTheCommit) {
+  auto repo = MemoryRepository::create("s", "", "");
+  const std::string branch = repo.current_branch();
+  repo.write("a.md", "[[A]]\n");
+  repo.commit("second");
+  git(repo.dir(), {"symbolic-ref", "HEAD", "refs/heads/gone"});
+  repo.write("b.md", "[[B]]\n");
+  std::string message = expect_error([&] { repo.commit("would fork"); });
+  EXPECT_NE(message.find("'gone'"), std::string::npos) << message;
+  EXPECT_NE(message.find("(" + branch + ")"), std::string::npos) << message;
+  EXPECT_EQ(git(repo.dir(), {"rev-list", "--all", "--count"}), "2\n");
+  EXPECT_EQ(git(repo.dir(), {"for-each-ref", "--format=%(refname)"}), "refs/heads/" + branch + "\n");
+
+  // Once HEAD names the branch again, writes go on from the real history.
+  EXPECT_EQ(repo.checkout(branch, false), "Switched to branch: " + branch);
+  repo.commit("third");
+  EXPECT_EQ(commit_count(repo), 3);
+
+  // A repository without any commit still makes its first one.
+  fs::path dir = paths().repos_base / "fresh";
+  fs::create_directories(dir);
+  git(dir, {"init", "-q"});
+  git(dir, {"symbolic-ref", "HEAD", "refs/heads/trunk"});
+  auto fresh = MemoryRepository::open("fresh");
+  fresh.write("a.md", "[[A]]\n");
+  EXPECT_EQ(fresh.commit("first").size(), 8u);
+  EXPECT_EQ(fresh.current_branch(), "trunk");
+  EXPECT_EQ(commit_count(fresh), 1);
+}
+
+TEST_F(MemoryRepositoryTest, GarbageIndexIsRebuiltFromHeadAndTheWorkingTree) {
+  auto repo = MemoryRepository::create("s", "", "");
+  repo.write("a.md", "[[A]]\n");
+  repo.write("b.md", "[[B]]\n");
+  repo.commit("two");
+  const fs::path index = repo.dir() / ".git" / "index";
+  // Cut short, as a crash of another program that writes the index would leave it.
+  auto damage = [&] {
+    std::string whole = *read_file(index);
+    write_file_atomic(index, whole.substr(0, whole.size() / 2));
+  };
+
+  damage();
+  repo.write("c.md", "[[C]]\n");
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(repo.changed_files(), (std::vector<std::string>{"c.md"}));
+  std::string told = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(told.find("the index of space 's' could not be read"), std::string::npos) << told;
+  EXPECT_NE(told.find("rebuilt it from HEAD and the working tree"), std::string::npos) << told;
+
+  damage();
+  fs::remove(repo.dir() / "a.md");
+  repo.write("b.md", "[[B]] changed\n");
+  ::testing::internal::CaptureStderr();
+  repo.commit("after the damage");
+  told = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(told.find("rebuilt it"), std::string::npos) << told;
+  EXPECT_EQ(git(repo.dir(), {"ls-tree", "-r", "--name-only", "HEAD"}),
+            ".zcp/manifest.json\nb.md\nc.md\n");
+  EXPECT_EQ(git(repo.dir(), {"show", "HEAD:b.md"}), "[[B]] changed\n");
+  EXPECT_EQ(git(repo.dir(), {"status", "--porcelain", "--untracked-files=all"}), "");
+  EXPECT_EQ(commit_count(repo), 3);
 }
 
 TEST_F(MemoryRepositoryTest, WriteAndReadRefusePathsThatLeaveTheSpace) {
