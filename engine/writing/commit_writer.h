@@ -11,13 +11,13 @@
 
 #include "core/memory_repository.h"
 #include "util/json.h"
+#include "writing/text_guard.h"
 #include "zmd/compose.h"
 #include "zmd/models.h"
 
 namespace zephol {
 
 inline constexpr size_t kMaxSubjectChars = 72;
-inline constexpr size_t kMaxBodyBytes = 65536;
 
 // space.commit: a ZMD block appended to the override document.
 struct ZmdCommit {
