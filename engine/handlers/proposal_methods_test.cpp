@@ -1,6 +1,7 @@
 // The crystallization.* methods over the per-space proposal queue.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 
@@ -97,21 +98,58 @@ TEST_F(Proposals, ConfirmWritesTheEntityAndRemovesOnlyIt) {
   EXPECT_EQ(repo.log(1)[0].body, "[[Typed]]\n>>type: insight");
 }
 
-TEST_F(Proposals, CorruptOrNonArrayQueuesAreKeptAside) {
-  for (const char* content : {"{\"not\": \"an array\"}", "garbage ["}) {
-    space = std::string("corrupt/") + (content[0] == '{' ? "object" : "text");
-    write_file_atomic(queue_file_for(space), content);
-    EXPECT_EQ(call(crystallization_list, ojson::object())["count"], 0);
-    call(crystallization_propose, {{"type", "note"}, {"title", "New"}});
-    EXPECT_EQ(call(crystallization_list, ojson::object())["count"], 1);
-    int aside = 0;
+// Each damaged queue is moved aside unchanged, named on standard error; listing says so,
+// and the next proposal starts a fresh queue beside it.
+TEST_F(Proposals, DamagedQueuesAreMovedAsideUnchanged) {
+  auto asides = [&] {
+    std::vector<std::string> texts;
+    std::string prefix = queue_file_for(space).filename().string() + ".damaged-";
     for (const auto& e : std::filesystem::directory_iterator(paths().pending_dir))
-      if (e.path().filename().string().find(queue_file_for(space).filename().string() + ".corrupt-") == 0) {
-        ++aside;
-        EXPECT_EQ(*read_file(e.path()), content);
-      }
-    EXPECT_EQ(aside, 1);
+      if (e.path().filename().string().rfind(prefix, 0) == 0) texts.push_back(*read_file(e.path()));
+    std::sort(texts.begin(), texts.end());
+    return texts;
+  };
+  // A real queue of two proposals, cut short the way a crash mid-write would leave it.
+  space = "damaged/source";
+  call(crystallization_propose, {{"type", "note"}, {"title", "First capture"}});
+  call(crystallization_propose, {{"type", "note"}, {"title", "Second capture"}});
+  std::string whole = *read_file(queue_file_for(space));
+  const std::string truncated = whole.substr(0, whole.size() / 2);
+
+  struct Case { const char* space; std::string content; bool list_first; };
+  for (const auto& c : {Case{"damaged/cut", truncated, true}, Case{"damaged/cut-propose", truncated, false},
+                        Case{"damaged/object", "{\"not\": \"an array\"}", true},
+                        Case{"damaged/empty", "", false}}) {
+    space = c.space;
+    const std::string file = queue_file_for(space).string();
+    write_file_atomic(queue_file_for(space), c.content);
+    ::testing::internal::CaptureStderr();
+    if (c.list_first) {
+      std::string error = error_of([&] { call(crystallization_list, ojson::object()); });
+      EXPECT_NE(error.find("The proposal queue " + file + " cannot be read"), std::string::npos) << error;
+      EXPECT_NE(error.find(file + ".damaged-"), std::string::npos) << error;
+      EXPECT_EQ(call(crystallization_list, ojson::object())["count"], 0) << c.space;
+    }
+    ojson fresh = call(crystallization_propose, {{"type", "note"}, {"title", "New"}});
+    std::string told = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(told.find("[sidecar] proposal queue " + file + " cannot be read"), std::string::npos) << told;
+    EXPECT_EQ(told.find("proposal queue"), told.rfind("proposal queue")) << "told once: " << told;
+    ojson listed = call(crystallization_list, ojson::object());
+    ASSERT_EQ(listed["count"], 1) << c.space;
+    EXPECT_EQ(listed["items"][0]["id"], fresh["id"]);
+    EXPECT_EQ(asides(), std::vector<std::string>{c.content}) << c.space;
   }
+
+  // Damaged again and again: every damaged file is kept, none replaces another.
+  space = "damaged/twice";
+  for (const char* content : {"[{\"id\": \"a\"", "[{\"id\": \"b\""}) {
+    write_file_atomic(queue_file_for(space), content);
+    ::testing::internal::CaptureStderr();
+    EXPECT_NE(error_of([&] { call(crystallization_reject, {{"id", "a"}}); }), "");
+    ::testing::internal::GetCapturedStderr();
+  }
+  EXPECT_EQ(asides(), (std::vector<std::string>{"[{\"id\": \"a\"", "[{\"id\": \"b\""}));
+  EXPECT_FALSE(std::filesystem::exists(queue_file_for(space)));
 }
 
 TEST_F(Proposals, RejectRemovesById) {

@@ -7,6 +7,7 @@
 #include "core/paths.h"
 #include "util/error.h"
 #include "util/fs.h"
+#include "util/log.h"
 #include "util/text.h"
 #include "util/time.h"
 #include "writing/commit_writer.h"
@@ -86,29 +87,38 @@ class Queue {
  public:
   explicit Queue(const std::string& space_id) : path_(queue_file_for(space_id)) {}
 
-  // The proposals; a file that is not a JSON array reads as empty (and is kept aside on
-  // the next write). One that cannot be read fails, so that no write replaces it.
-  ojson read() {
-    corrupt_ = false;
+  // What read() does with a file that is not a JSON array (cut short by a crash or a
+  // full disk, edited by hand): in both cases it is first moved aside, under the queue's
+  // lock, as <file>.damaged-<UTC time>, and a line on standard error names both files.
+  enum class OnDamage {
+    kFail,        // then fail with a message naming both files
+    kStartFresh,  // then read as an empty queue: the next write starts a new file
+  };
+
+  // The proposals. A file that cannot be read at all (permissions) fails, so that no
+  // write replaces it.
+  ojson read(OnDamage on_damage) {
     auto text = read_existing_file(path_);
     if (!text) return ojson::array();
     ojson items = parse_json_or_discarded(*text);
-    if (!items.is_array()) {
-      corrupt_ = true;
-      return ojson::array();
-    }
-    return items;
+    if (items.is_array()) return items;
+
+    FileLock lock(lock_path());  // a no-op when the caller holds it already
+    text = read_existing_file(path_);  // another process may have moved it meanwhile
+    if (!text) return ojson::array();
+    items = parse_json_or_discarded(*text);
+    if (items.is_array()) return items;
+    std::filesystem::path aside = move_aside();
+    std::string why = text->empty() ? "it is empty" : "it is not a JSON array of proposals";
+    log_line("proposal queue " + path_.string() + " cannot be read (" + why + "); moved it to " +
+             aside.string() + ", nothing in it was changed; a new queue starts beside it");
+    if (on_damage == OnDamage::kStartFresh) return ojson::array();
+    throw Error("The proposal queue " + path_.string() + " cannot be read (" + why +
+                "). It was moved to " + aside.string() +
+                " unchanged, to recover by hand; new proposals start a fresh queue.");
   }
 
   void write(const ojson& items) {
-    if (corrupt_) {
-      // Keep what was there for the user to recover; the queue starts over beside it.
-      std::filesystem::path aside = path_;
-      aside += ".corrupt-" + now_compact_utc();
-      std::error_code ec;
-      std::filesystem::rename(path_, aside, ec);
-      corrupt_ = false;
-    }
     ensure_dir(path_.parent_path(), 0700);
     write_file_atomic(path_, dump_file(items), 0600);
   }
@@ -120,15 +130,31 @@ class Queue {
   }
 
  private:
+  // Renames the queue file to a name that no earlier damaged file holds. Fails, leaving
+  // the file where it is, when it cannot be moved.
+  std::filesystem::path move_aside() const {
+    std::string base = path_.filename().string() + ".damaged-" + now_compact_utc();
+    std::filesystem::path aside = path_.parent_path() / base;
+    std::error_code ec;
+    for (int n = 2; std::filesystem::exists(std::filesystem::symlink_status(aside, ec)); ++n)
+      aside = path_.parent_path() / (base + "-" + std::to_string(n));
+    std::filesystem::rename(path_, aside, ec);
+    if (ec)
+      throw Error("The proposal queue " + path_.string() +
+                  " cannot be read, and moving it aside failed: " + ec.message() +
+                  ". Nothing was written.");
+    return aside;
+  }
+
   std::filesystem::path path_;
-  bool corrupt_ = false;
 };
 
 // Drops the proposal `id` from the space's queue under its lock; returns how many remain.
-size_t remove_proposal(const std::string& space_id, const std::string& id) {
+size_t remove_proposal(const std::string& space_id, const std::string& id,
+                       Queue::OnDamage on_damage) {
   Queue queue(space_id);
   FileLock lock(queue.lock_path());
-  ojson items = queue.read();
+  ojson items = queue.read(on_damage);
   ojson kept = ojson::array();
   for (auto& p : items)
     if (!(p.is_object() && p.value("id", ojson()) == id)) kept.push_back(std::move(p));
@@ -164,6 +190,7 @@ ojson queue_proposal(const ProposalDraft& draft) {
   if (title.empty()) throw Error("title is required");
   require_plain_name("type", type);
   require_plain_name("title", title);
+  require_commit_body(draft.body);
 
   ojson parents = clean_parents(&draft.parents);
   const std::string& body = draft.body;
@@ -178,7 +205,7 @@ ojson queue_proposal(const ProposalDraft& draft) {
 
   Queue queue(space_id);
   FileLock lock(queue.lock_path());
-  ojson items = queue.read();
+  ojson items = queue.read(Queue::OnDamage::kStartFresh);
   std::string title_key = lower_unicode(title), type_key = lower_unicode(type);
   for (auto& existing : items) {
     if (!existing.is_object()) continue;
@@ -226,7 +253,7 @@ ojson queue_proposal(const ProposalDraft& draft) {
 ojson list_proposals(const std::string& space) {
   std::string space_id = trim(space);
   if (space_id.empty()) throw Error("space_id is required");
-  ojson items = Queue(space_id).read();
+  ojson items = Queue(space_id).read(Queue::OnDamage::kFail);
   std::vector<ojson> sorted(items.begin(), items.end());
   auto created = [](const ojson& p) {
     return p.is_object() && p.contains("created_at") && p["created_at"].is_string()
@@ -245,7 +272,7 @@ ojson reject_proposal(const std::string& space, const std::string& proposal_id) 
   std::string space_id = trim(space);
   std::string id = trim(proposal_id);
   if (space_id.empty() || id.empty()) throw Error("space_id and id are required");
-  return ojson{{"ok", true}, {"remaining", remove_proposal(space_id, id)}};
+  return ojson{{"ok", true}, {"remaining", remove_proposal(space_id, id, Queue::OnDamage::kFail)}};
 }
 
 ojson confirm_proposal(const ProposalConfirmation& confirmation) {
@@ -257,7 +284,7 @@ ojson confirm_proposal(const ProposalConfirmation& confirmation) {
   {
     Queue queue(space_id);
     FileLock lock(queue.lock_path());
-    for (const auto& p : queue.read())
+    for (const auto& p : queue.read(Queue::OnDamage::kFail))
       if (p.is_object() && p.value("id", ojson()) == id) {
         proposal = p;
         break;
@@ -330,8 +357,9 @@ ojson confirm_proposal(const ProposalConfirmation& confirmation) {
 
   size_t remaining = 0;
   {
-    // Re-read under the lock: proposals added while the commit ran must survive.
-    remaining = remove_proposal(space_id, id);
+    // Re-read under the lock: proposals added while the commit ran must survive. The
+    // commit is done: a queue damaged meanwhile is moved aside and logged, not an error.
+    remaining = remove_proposal(space_id, id, Queue::OnDamage::kStartFresh);
   }
   ojson out;
   out["ok"] = true;

@@ -2,8 +2,11 @@
 // edit or reject them. One JSON array per space in ~/.zephol/pending. Every change holds
 // the queue's lock (<file>.lock) for its read-modify-write and replaces the file
 // atomically; a proposal leaves the queue only after its commit succeeded, and proposals
-// added by others meanwhile survive. A file that is not a JSON array is moved aside
-// (<file>.corrupt-<time>) before the queue is written again, never silently overwritten.
+// added by others meanwhile survive. A file that is not a JSON array (cut short, edited
+// by hand) is never overwritten: the first call that meets it moves it aside, unchanged,
+// as <file>.damaged-<UTC time> and says so on standard error; a proposal then starts a
+// fresh queue, while listing, confirming and rejecting fail with a message naming both
+// files.
 #pragma once
 
 #include <filesystem>
