@@ -12,6 +12,7 @@
 #include "support/testutil.h"
 #include "util/error.h"
 #include "util/fs.h"
+#include "writing/text_guard.h"
 #include "zmd/graph.h"
 #include "zmd/parser.h"
 
@@ -211,6 +212,33 @@ TEST_F(ImportIntoSpace, DryRunAndBadInputWriteNothing) {
   EXPECT_NE(error_of([&] { run_import(repo, {dir_.path().string(), kFormatMcpMemory, false, {}}); })
                 .find("is a folder"),
             std::string::npos);
+  EXPECT_EQ(repo.head_commit_id(), before);
+  EXPECT_FALSE(fs::exists(repo.dir() / "imported"));
+}
+
+// One entity's block holds to the body limit of every other write: the import stops
+// before writing anything. (Notes holding a NUL are skipped as not text.)
+TEST_F(ImportIntoSpace, AnEntityPastTheBodyLimitStopsTheImport) {
+  const std::string huge(kMaxBodyBytes, 'o');
+  struct Case {
+    std::string name, path, error;
+  };
+  fs::path vault = dir_.path() / "vault";
+  write_text(vault / "fine.md", "A fine note.\n");
+  write_text(vault / "long.md", huge + "\n");
+  std::vector<Case> cases = {
+      {"memory file",
+       file("big.jsonl", R"({"type":"entity","name":"Big","entityType":"idea","observations":[")" +
+                             huge + "\"]}\n")
+           .string(),
+       "big.jsonl, entity 'Big': body must be 64KB or less. Nothing was imported."},
+      {"long note", vault.string(),
+       "vault, entity 'long': body must be 64KB or less. Nothing was imported."},
+  };
+  MemoryRepository repo = new_space();
+  std::string before = repo.head_commit_id();
+  for (const Case& c : cases)
+    EXPECT_EQ(error_of([&] { run_import(repo, {c.path, "", false, {}}); }), c.error) << c.name;
   EXPECT_EQ(repo.head_commit_id(), before);
   EXPECT_FALSE(fs::exists(repo.dir() / "imported"));
 }

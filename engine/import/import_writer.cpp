@@ -10,6 +10,7 @@
 #include "core/paths.h"
 #include "util/error.h"
 #include "util/text.h"
+#include "writing/text_guard.h"
 #include "zmd/compose.h"
 #include "zmd/graph.h"
 #include "zmd/parser.h"
@@ -97,6 +98,18 @@ std::string entity_block(const std::string& name, const std::string& type, const
   return block;
 }
 
+// Each entity's block holds to the limits of every other write (a batch of them, one
+// commit, may be larger); one that does not stops the import before anything is written.
+void check_entity_block(const ImportModel& model, const std::string& name,
+                        const std::string& block) {
+  try {
+    require_commit_body(block);
+  } catch (const std::exception& e) {
+    throw Error(model.source_name + ", entity '" + name + "': " + e.what() +
+                ". Nothing was imported.");
+  }
+}
+
 // ---- where imported documents live ----------------------------------------------------------
 
 uint64_t fnv1a(std::string_view s) {
@@ -179,6 +192,7 @@ std::vector<PlannedDocument> plan_memory_file(const MemoryRepository& repo,
     }
     PlannedDocument& doc = docs.back();
     std::string block = entity_block(e.name, type, fields, edges);
+    check_entity_block(model, e.name, block);
     doc.text += "\n" + block;
     doc.added_zmd += (doc.added_zmd.empty() ? "" : "\n") + block;
     ++doc.entities;
@@ -197,6 +211,7 @@ std::vector<PlannedDocument> plan_notes(const MemoryRepository& repo, const Impo
     std::string text = entity_block(e.name, e.type, fields, e.edges);
     std::string body = trim(e.body);
     if (!body.empty()) text += "\n" + body + "\n";
+    check_entity_block(model, e.name, text);
     // Only ".md" files are documents of a space.
     fs::path rel(e.document);
     std::string path = folder + "/" + rel.replace_extension(".md").generic_string();
