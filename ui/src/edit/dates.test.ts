@@ -45,6 +45,16 @@ describe("ages", () => {
     ["2023-03-10T12:00:00Z", "2y"],
     ["", ""],
   ])("%s → %s", (iso, want) => {
-    expect(ageShort(iso, now)).toBe(want);
+    expect(ageShort(iso, now, "en")).toBe(want);
+  });
+
+  it.each([
+    ["2025-03-10T11:59:30Z", "방금"],
+    ["2025-03-10T11:15:00Z", "45분"],
+    ["2025-03-10T10:00:00Z", "2시간"],
+    ["2025-02-10T12:00:00Z", "4주"],
+    ["2024-12-10T12:00:00Z", "3개월"],
+  ])("in Korean %s → %s", (iso, want) => {
+    expect(ageShort(iso, now, "ko")).toBe(want);
   });
 });

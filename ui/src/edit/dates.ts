@@ -2,6 +2,9 @@
 // on the person's own calendar day), shown as month abbreviation and day; ages are short
 // ("3d") for lines like "created 3d ago".
 
+import type { Locale } from "../boot/boot";
+import { getLocale } from "../i18n/i18n";
+
 const pad = (n: number) => String(n).padStart(2, "0");
 
 export function toDateKey(d: Date): string {
@@ -69,18 +72,31 @@ export function shortDate(key: string, locale = "en"): string {
   return new Intl.DateTimeFormat(locale, { month: "short", day: "numeric" }).format(d);
 }
 
-/** A short age: "now", "5m", "2h", "3d", "4w", "5mo", "2y"; "" for a missing time. */
-export function ageShort(iso: string, now: Date = new Date()): string {
+const AGE_UNITS = {
+  en: { now: "now", m: "m", h: "h", d: "d", w: "w", mo: "mo", y: "y" },
+  ko: { now: "방금", m: "분", h: "시간", d: "일", w: "주", mo: "개월", y: "년" },
+} as const;
+
+/**
+ * A short age: "now", "5m", "2h", "3d", "4w", "5mo", "2y" (in Korean "방금", "5분", "2시간",
+ * "3일", "4주", "5개월", "2년"); "" for a missing time. The language is the interface's.
+ */
+export function ageShort(
+  iso: string,
+  now: Date = new Date(),
+  locale: Locale = getLocale(),
+): string {
   const t = Date.parse(iso);
   if (!iso || Number.isNaN(t)) return "";
+  const u = AGE_UNITS[locale === "ko" ? "ko" : "en"];
   const min = Math.floor(Math.max(0, now.getTime() - t) / 60_000);
-  if (min < 1) return "now";
-  if (min < 60) return `${min}m`;
+  if (min < 1) return u.now;
+  if (min < 60) return `${min}${u.m}`;
   const h = Math.floor(min / 60);
-  if (h < 24) return `${h}h`;
+  if (h < 24) return `${h}${u.h}`;
   const d = Math.floor(h / 24);
-  if (d < 14) return `${d}d`;
-  if (d < 60) return `${Math.floor(d / 7)}w`;
-  if (d < 365) return `${Math.floor(d / 30)}mo`;
-  return `${Math.floor(d / 365)}y`;
+  if (d < 14) return `${d}${u.d}`;
+  if (d < 60) return `${Math.floor(d / 7)}${u.w}`;
+  if (d < 365) return `${Math.floor(d / 30)}${u.mo}`;
+  return `${Math.floor(d / 365)}${u.y}`;
 }

@@ -17,6 +17,7 @@ describe("history lines", () => {
   });
 
   it("treats the last of a newest-first list as the oldest", () => {
-    expect(historyLines(["b", "a"])).toEqual(["b — logged", "a — created"]);
+    expect(historyLines(["b", "a"], "en")).toEqual(["b — logged", "a — created"]);
+    expect(historyLines(["decide(p): v2", "a"], "ko")).toEqual(["v2 — 결정함", "a — 만듦"]);
   });
 });

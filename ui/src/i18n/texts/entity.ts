@@ -9,7 +9,7 @@ export const ENTITY_TEXTS: Record<string, Entry> = {
   "entity.rename.tip": { en: "Click to rename", ko: "클릭해서 이름 바꾸기" },
   "entity.layer.subject": { en: "Fact", ko: "사실" },
   "entity.layer.knowing": { en: "Thinking", ko: "생각" },
-  "entity.created": { en: "created {age} ago", ko: "{age} 전에 만듦" },
+  "entity.created": { en: "created {age} ago", ko: "{age} 전에 만들었어요" },
   "entity.created.now": { en: "created just now", ko: "방금 만듦" },
   "entity.star": { en: "Mark as principal", ko: "중요 표시" },
   "entity.unstar": { en: "Unmark principal", ko: "중요 표시 해제" },

@@ -2,6 +2,116 @@
 import type { Entry } from "../dict";
 
 export const SETUP_TEXTS: Record<string, Entry> = {
+  // Connect AI tools
+  "connect.title": { en: "Bring your tools into ZEPHOL", ko: "쓰는 도구를 ZEPHOL에 연결하세요" },
+  "connect.title.first": {
+    en: "Open your history to your AI tools",
+    ko: "AI 도구가 당신의 기록을 읽을 수 있게 하세요",
+  },
+  "connect.eyebrow": { en: "Connect AI tools", ko: "AI 도구 연결" },
+  "connect.eyebrow.first": { en: "Welcome to your history", ko: "당신의 기록에 오신 걸 환영해요" },
+  "connect.lede.a": {
+    en: "One click adds ZEPHOL to the tool's MCP config. After connecting, ",
+    ko: "한 번 누르면 도구의 MCP 설정에 ZEPHOL이 추가돼요. 연결한 뒤 ",
+  },
+  "connect.lede.restart": { en: "restart that tool", ko: "그 도구를 다시 시작해야" },
+  "connect.lede.b": {
+    en: " for it to read your history.",
+    ko: " 기록을 읽을 수 있어요.",
+  },
+  "connect.failed": {
+    en: "Couldn't write the connection config",
+    ko: "연결 설정을 쓰지 못했어요",
+  },
+  "connect.failed.line": {
+    en: "Only the link between the app and the AI tool failed — your memory is safe",
+    ko: "앱과 AI 도구 사이의 연결만 실패했어요 — 기억은 안전해요",
+  },
+  "connect.retry": { en: "Try again", ko: "다시 시도" },
+  "connect.looking": { en: "Looking for AI tools", ko: "AI 도구를 찾는 중" },
+  "connect.found": { en: "Found on this computer", ko: "이 컴퓨터에서 찾았어요" },
+  "connect.none": {
+    en: "No AI tools found on this computer.",
+    ko: "이 컴퓨터에서 AI 도구를 찾지 못했어요.",
+  },
+  "connect.none.line": {
+    en: "Install one of the tools below, then come back.",
+    ko: "아래 도구 중 하나를 설치한 뒤 다시 와 주세요.",
+  },
+  "connect.others": { en: "Other supported tools", ko: "지원하는 다른 도구" },
+  "connect.foot": {
+    en: "The config goes into each tool's settings file. You can disconnect anytime.",
+    ko: "설정은 각 도구의 설정 파일에 들어가요. 언제든 연결을 끊을 수 있어요.",
+  },
+  "connect.later": { en: "Maybe later", ko: "나중에" },
+  "connect.done": { en: "Done", ko: "완료" },
+  "connect.cli": { en: "CLI — set up outside the app", ko: "CLI — 앱 밖에서 설정해요" },
+  "connect.stale": {
+    en: "Stale config — points to a zephol binary that's gone",
+    ko: "오래된 설정 — 더 이상 없는 zephol 실행 파일을 가리켜요",
+  },
+  "connect.terminal": { en: "Set up in your terminal", ko: "터미널에서 설정하세요" },
+  "connect.written": {
+    en: "Config written — please restart {tool}",
+    ko: "설정을 썼어요 — {tool}을(를) 다시 시작해 주세요",
+  },
+  "connect.connected": { en: "Connected", ko: "연결됨" },
+  "connect.connect": { en: "Connect", ko: "연결" },
+  "connect.reconnect": { en: "Reconnect", ko: "다시 연결" },
+  "connect.tagline.claude-desktop": {
+    en: "Anthropic's desktop app",
+    ko: "Anthropic의 데스크톱 앱",
+  },
+  "connect.tagline.cursor": { en: "The AI-first code editor", ko: "AI 중심 코드 편집기" },
+  "connect.tagline.claude-code": { en: "Anthropic's CLI agent", ko: "Anthropic의 CLI 에이전트" },
+  "connect.tagline.vscode": { en: "With GitHub Copilot MCP", ko: "GitHub Copilot MCP와 함께" },
+  "connect.tagline.windsurf": { en: "Codeium's IDE", ko: "Codeium의 IDE" },
+  "connect.tagline.gemini": { en: "Google's CLI", ko: "Google의 CLI" },
+
+  // Account
+  "account.deviceKey": { en: "Device key", ko: "기기 키" },
+  "account.deviceKey.tip": {
+    en: "Copy — this key signs every soul you export; receivers see it as 'sealed by'",
+    ko: "복사 — 이 키가 내보내는 모든 소울에 서명해요. 받는 사람은 '봉인한 이'로 봐요",
+  },
+  "account.deviceKey.note": {
+    en: "Born on this machine, never leaves it. Every soul you export is sealed with this key — receivers verify it offline.",
+    ko: "이 기기에서 만들어지고 밖으로 나가지 않아요. 내보내는 모든 소울이 이 키로 봉인되고, 받는 사람은 오프라인에서 확인해요.",
+  },
+  "account.aiKey": { en: "AI key", ko: "AI 키" },
+  "account.aiKey.on": { en: "connected", ko: "연결됨" },
+  "account.aiKey.replace": { en: "replace", ko: "바꾸기" },
+  "account.aiKey.remove": { en: "remove", ko: "지우기" },
+  "account.aiKey.note": {
+    en: "Your own Anthropic key, stored only on this machine — powers the morning briefing on the dashboard.",
+    ko: "이 기기에만 저장되는 당신의 Anthropic 키 — 대시보드의 아침 브리핑에 쓰여요.",
+  },
+  "account.spaces": { en: "Spaces", ko: "스페이스" },
+  "account.spaces.count": { en: "{n} on this machine", ko: "이 기기에 {n}개" },
+  "account.spaces.active": { en: "active: {name}", ko: "사용 중: {name}" },
+  "account.version": { en: "Version", ko: "버전" },
+
+  // Schema
+  "schema.noSpace": { en: "Pick a Space first", ko: "먼저 스페이스를 고르세요" },
+  "schema.title": { en: "Your type system", ko: "나의 유형 체계" },
+  "schema.newType": { en: "New type", ko: "새 유형" },
+  "schema.importPack": { en: "Import pack", ko: "팩 가져오기" },
+  "schema.importPack.tip": {
+    en: "Define this Space with a curated schema pack",
+    ko: "엄선된 스키마 팩으로 이 스페이스를 정의해요",
+  },
+  "schema.custom": { en: "Custom", ko: "사용자 정의" },
+  "schema.pick": { en: "Select a type to edit it", ko: "편집할 유형을 고르세요" },
+  "schema.pick.a": { en: "Pick one from the left, or click ", ko: "왼쪽에서 하나 고르거나 " },
+  "schema.pick.b": { en: " to define your own.", ko: "을(를) 눌러 직접 정의하세요." },
+
+  // Preferences
+  "pref.search": { en: "Search", ko: "검색" },
+  "pref.search.standard": { en: "Standard", ko: "기본" },
+  "pref.search.max": { en: "Max-recall", ko: "최대 회상" },
+  "pref.theme": { en: "Theme", ko: "테마" },
+  "pref.theme.light": { en: "Light theme", ko: "밝은 테마" },
+  "pref.theme.dark": { en: "Dark theme", ko: "어두운 테마" },
   "lang.label": { en: "Language", ko: "언어" },
   "lang.title": { en: "Choose your language", ko: "언어를 선택하세요" },
   "lang.subtitle": {

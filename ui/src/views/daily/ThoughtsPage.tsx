@@ -16,7 +16,7 @@ import "./daily.css";
 const CAPTURED = [EVENTS.captured] as const;
 
 export function ThoughtsPage() {
-  const { t } = useI18n();
+  const { t, locale } = useI18n();
   const { activeSpaceId } = useApp();
   const { go } = useNav();
   const [filter, setFilter] = useState<string | null>(null);
@@ -115,7 +115,9 @@ export function ThoughtsPage() {
                   >
                     {t("thoughts.on", { host: hostLabel })}
                   </button>
-                  <span className="zp-today-age">{ageText(thought.at, now)}</span>
+                  <span className="zp-today-age">
+                    {ageText(thought.at, now, locale === "ko" ? "ko-KR" : "en-US")}
+                  </span>
                 </li>
               ))}
             </ul>

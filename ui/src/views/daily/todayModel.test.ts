@@ -301,6 +301,12 @@ describe("log", () => {
     ["2026-02-01T12:00:00Z", "Feb 1"],
     ["", ""],
   ])("age of %s", (iso, text) => expect(ageText(iso, now)).toBe(text));
+  it.each([
+    ["2026-03-10T11:59:30Z", "방금"],
+    ["2026-03-10T11:55:00Z", "5분 전"],
+    ["2026-03-09T10:00:00Z", "어제"],
+    ["2026-03-06T12:00:00Z", "4일 전"],
+  ])("Korean age of %s", (iso, text) => expect(ageText(iso, now, "ko-KR")).toBe(text));
 
   it("marks AI commits by either header", () => {
     const e = (headers: Record<string, string>): LogEntry => ({ sha: "1", subject: "x", headers });

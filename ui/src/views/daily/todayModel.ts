@@ -319,18 +319,22 @@ export function readableSubject(subject: string): string {
   return s;
 }
 
-/** "just now", "5m ago", "3h ago", "yesterday", "4d ago", else month and day. */
+/**
+ * "just now", "5m ago", "3h ago", "yesterday", "4d ago", else month and day; in Korean
+ * (a "ko" locale) "방금", "5분 전", "3시간 전", "어제", "4일 전".
+ */
 export function ageText(iso: string, now: Date, locale = "en-US"): string {
   const t = Date.parse(iso);
   if (!iso || Number.isNaN(t)) return "";
+  const ko = locale.startsWith("ko");
   const min = Math.floor(Math.max(0, now.getTime() - t) / 60_000);
-  if (min < 1) return "just now";
-  if (min < 60) return `${min}m ago`;
+  if (min < 1) return ko ? "방금" : "just now";
+  if (min < 60) return ko ? `${min}분 전` : `${min}m ago`;
   const h = Math.floor(min / 60);
-  if (h < 24) return `${h}h ago`;
+  if (h < 24) return ko ? `${h}시간 전` : `${h}h ago`;
   const d = Math.floor(h / 24);
-  if (d === 1) return "yesterday";
-  if (d < 7) return `${d}d ago`;
+  if (d === 1) return ko ? "어제" : "yesterday";
+  if (d < 7) return ko ? `${d}일 전` : `${d}d ago`;
   return new Intl.DateTimeFormat(locale, { month: "short", day: "numeric" }).format(new Date(t));
 }
 

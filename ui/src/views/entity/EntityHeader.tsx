@@ -26,7 +26,8 @@ export function EntityHeader({ model, edit }: { model: EntityModel; edit: Edit }
     if (await edit.run([entityRename(ref, next)])) setRenaming(false);
   }
 
-  const age = model.createdAt ? ageShort(model.createdAt) : "";
+  const age = model.createdAt ? ageShort(model.createdAt, new Date(), "en") : "";
+  const shownAge = model.createdAt ? ageShort(model.createdAt) : "";
   return (
     <header className="zp-entity-head" data-testid="entity-header">
       <span className="zp-entity-sigil" style={{ color: type.color }} aria-hidden="true">
@@ -108,7 +109,9 @@ export function EntityHeader({ model, edit }: { model: EntityModel; edit: Edit }
         <div className="zp-entity-meta zp-muted">
           {model.status ? <span>{model.status}</span> : null}
           {age ? (
-            <span>{age === "now" ? t("entity.created.now") : t("entity.created", { age })}</span>
+            <span>
+              {age === "now" ? t("entity.created.now") : t("entity.created", { age: shownAge })}
+            </span>
           ) : null}
         </div>
       </div>

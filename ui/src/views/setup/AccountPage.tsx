@@ -1,5 +1,6 @@
 // Account: the device key that seals exported souls, the hosted-workspace row, the user's
 // own AI key, and what is on this machine.
+import { useI18n } from "../../i18n/i18n";
 import { useEffect, useRef, useState } from "react";
 import { useApp } from "../../app/AppContext";
 import { useEngine } from "../../engine/EngineProvider";
@@ -8,6 +9,7 @@ import { CloudAccountRow } from "../../widgets/cloud/CloudAccountRow";
 const COPIED_MS = 1600;
 
 function DeviceKeyRow() {
+  const { t } = useI18n();
   const engine = useEngine();
   const [fingerprint, setFingerprint] = useState<string | null>(null);
   const [copied, setCopied] = useState(false);
@@ -37,28 +39,26 @@ function DeviceKeyRow() {
   };
   return (
     <div className="zp-row">
-      <div className="zp-row-label">Device key</div>
+      <div className="zp-row-label">{t("account.deviceKey")}</div>
       <div className="zp-row-control">
         <button
           type="button"
           className="zp-key-btn"
-          title="Copy — this key signs every soul you export; receivers see it as 'sealed by'"
+          title={t("account.deviceKey.tip")}
           onClick={copy}
           data-testid="device-key"
         >
           <span className="zp-mono">◈ {fingerprint ?? "…"}</span>
           {copied && <span className="zp-key-copied">✓</span>}
         </button>
-        <div className="zp-row-note">
-          Born on this machine, never leaves it. Every soul you export is sealed with this key —
-          receivers verify it offline.
-        </div>
+        <div className="zp-row-note">{t("account.deviceKey.note")}</div>
       </div>
     </div>
   );
 }
 
 function AiKeyRow() {
+  const { t } = useI18n();
   const engine = useEngine();
   const [present, setPresent] = useState<boolean | null>(null);
   const [replacing, setReplacing] = useState(false);
@@ -94,13 +94,13 @@ function AiKeyRow() {
 
   return (
     <div className="zp-row">
-      <div className="zp-row-label">AI key</div>
+      <div className="zp-row-label">{t("account.aiKey")}</div>
       <div className="zp-row-control">
         {present && !replacing ? (
           <div className="zp-ai-key" data-testid="ai-key-present">
-            <span className="zp-ai-key-on">● connected</span>
+            <span className="zp-ai-key-on">● {t("account.aiKey.on")}</span>
             <button type="button" className="zp-link" onClick={() => setReplacing(true)}>
-              replace
+              {t("account.aiKey.replace")}
             </button>
             <button
               type="button"
@@ -108,7 +108,7 @@ function AiKeyRow() {
               disabled={saving}
               onClick={() => void send("")}
             >
-              remove
+              {t("account.aiKey.remove")}
             </button>
           </div>
         ) : (
@@ -117,7 +117,7 @@ function AiKeyRow() {
               type="password"
               className="zp-input"
               placeholder="sk-ant-…"
-              aria-label="AI key"
+              aria-label={t("account.aiKey")}
               autoComplete="off"
               value={key}
               disabled={saving}
@@ -131,20 +131,18 @@ function AiKeyRow() {
               disabled={saving || !key.trim()}
               onClick={save}
             >
-              {saving ? "Saving…" : "Save"}
+              {saving ? t("edit.saving") : t("edit.save")}
             </button>
           </div>
         )}
-        <div className="zp-row-note">
-          Your own Anthropic key, stored only on this machine — powers the morning briefing on the
-          dashboard.
-        </div>
+        <div className="zp-row-note">{t("account.aiKey.note")}</div>
       </div>
     </div>
   );
 }
 
 export function AccountPage() {
+  const { t } = useI18n();
   const { spaces, activeSpaceId } = useApp();
   return (
     <div className="zp-rows" data-testid="account-page">
@@ -152,16 +150,19 @@ export function AccountPage() {
       <CloudAccountRow />
       <AiKeyRow />
       <div className="zp-row">
-        <div className="zp-row-label">Spaces</div>
+        <div className="zp-row-label">{t("account.spaces")}</div>
         <div>
-          {spaces.length} on this machine
+          {t("account.spaces.count", { n: spaces.length })}
           {activeSpaceId ? (
-            <span className="zp-muted"> · active: {activeSpaceId.split("/").pop()}</span>
+            <span className="zp-muted">
+              {" · "}
+              {t("account.spaces.active", { name: activeSpaceId.split("/").pop() ?? "" })}
+            </span>
           ) : null}
         </div>
       </div>
       <div className="zp-row">
-        <div className="zp-row-label">Version</div>
+        <div className="zp-row-label">{t("account.version")}</div>
         <div className="zp-mono">1.0.0</div>
       </div>
     </div>

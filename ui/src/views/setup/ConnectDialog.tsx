@@ -4,6 +4,8 @@ import { useCallback, useEffect, useRef, useState } from "react";
 import { useApp } from "../../app/AppContext";
 import { useEngine } from "../../engine/EngineProvider";
 import { ErrorView } from "../../widgets/ErrorView";
+import { DICT } from "../../i18n/dict";
+import { useI18n } from "../../i18n/i18n";
 import { Modal } from "../../widgets/Modal";
 import "./setup.css";
 import {
@@ -19,6 +21,7 @@ import {
 type Failed = { message: string; retry: () => void };
 
 export function ConnectDialog({ firstRun = false }: { firstRun?: boolean }) {
+  const { t } = useI18n();
   const engine = useEngine();
   const app = useApp();
   const [records, setRecords] = useState<ToolRecord[] | null>(null);
@@ -82,25 +85,23 @@ export function ConnectDialog({ firstRun = false }: { firstRun?: boolean }) {
         <span className="zp-tool-text">
           <strong>{info.label}</strong>
           <small>
-            {info.tagline}
-            {note === "cli" && " · CLI — set up outside the app"}
+            {`connect.tagline.${info.id}` in DICT ? t(`connect.tagline.${info.id}`) : info.tagline}
+            {note === "cli" && ` · ${t("connect.cli")}`}
             {note === "stale" && (
-              <span className="zp-error-text">
-                {" · Stale config — points to a zephol binary that's gone"}
-              </span>
+              <span className="zp-error-text">{` · ${t("connect.stale")}`}</span>
             )}
           </small>
         </span>
         <span className="zp-tool-action">
-          {action.kind === "terminal" && <span className="zp-muted">Set up in your terminal</span>}
+          {action.kind === "terminal" && <span className="zp-muted">{t("connect.terminal")}</span>}
           {action.kind === "written" && (
             <span className="zp-tool-written">
-              <span aria-hidden="true">↻</span> Config written — please restart {info.label}
+              <span aria-hidden="true">↻</span> {t("connect.written", { tool: info.label })}
             </span>
           )}
           {action.kind === "connected" && (
             <span className="zp-tool-ok">
-              <span aria-hidden="true">✓</span> Connected
+              <span aria-hidden="true">✓</span> {t("connect.connected")}
             </span>
           )}
           {action.kind === "connect" && (
@@ -111,7 +112,11 @@ export function ConnectDialog({ firstRun = false }: { firstRun?: boolean }) {
               onClick={() => void connect(r.tool_name)}
               data-testid={`connect-${r.tool_name}`}
             >
-              {pending === r.tool_name ? "…" : action.stale ? "Reconnect" : "Connect"}
+              {pending === r.tool_name
+                ? "…"
+                : action.stale
+                  ? t("connect.reconnect")
+                  : t("connect.connect")}
             </button>
           )}
         </span>
@@ -122,7 +127,7 @@ export function ConnectDialog({ firstRun = false }: { firstRun?: boolean }) {
   const busy = pending !== null;
   return (
     <Modal
-      label={firstRun ? "Open your history to your AI tools" : "Bring your tools into ZEPHOL"}
+      label={firstRun ? t("connect.title.first") : t("connect.title")}
       onClose={app.closeDialog}
       locked={busy}
       width={560}
@@ -130,21 +135,22 @@ export function ConnectDialog({ firstRun = false }: { firstRun?: boolean }) {
     >
       <div className="zp-modal-body" data-testid="connect-dialog">
         <div className="zp-eyebrow">
-          {firstRun ? "Welcome to your history" : "Connect AI tools"}
+          {firstRun ? t("connect.eyebrow.first") : t("connect.eyebrow")}
         </div>
         <h2 className="zp-modal-title">
-          {firstRun ? "Open your history to your AI tools" : "Bring your tools into ZEPHOL"}
+          {firstRun ? t("connect.title.first") : t("connect.title")}
         </h2>
         <p className="zp-muted">
-          One click adds ZEPHOL to the tool&apos;s MCP config. After connecting,
-          <em className="zp-em"> restart that tool</em> for it to read your history.
+          {t("connect.lede.a")}
+          <em className="zp-em">{t("connect.lede.restart")}</em>
+          {t("connect.lede.b")}
         </p>
         {failed && (
           <ErrorView
             compact
-            headline="Couldn't write the connection config"
-            line="Only the link between the app and the AI tool failed — your memory is safe"
-            action="Try again"
+            headline={t("connect.failed")}
+            line={t("connect.failed.line")}
+            action={t("connect.retry")}
             onAction={failed.retry}
             detail={failed.message}
           />
@@ -152,7 +158,7 @@ export function ConnectDialog({ firstRun = false }: { firstRun?: boolean }) {
         {records === null ? (
           !failed && (
             <div className="zp-tools" aria-busy="true">
-              <div className="zp-tools-head">Looking for AI tools</div>
+              <div className="zp-tools-head">{t("connect.looking")}</div>
               <div className="zp-skeleton-row" />
               <div className="zp-skeleton-row" />
             </div>
@@ -161,20 +167,21 @@ export function ConnectDialog({ firstRun = false }: { firstRun?: boolean }) {
           <>
             <div className="zp-tools">
               <div className="zp-tools-head">
-                Found on this computer{found.length >= 2 ? ` · ${found.length}` : ""}
+                {t("connect.found")}
+                {found.length >= 2 ? ` · ${found.length}` : ""}
               </div>
               {found.length ? (
                 <ul>{found.map(row)}</ul>
               ) : (
                 <div className="zp-tools-none">
-                  <div>No AI tools found on this computer.</div>
-                  <div className="zp-muted">Install one of the tools below, then come back.</div>
+                  <div>{t("connect.none")}</div>
+                  <div className="zp-muted">{t("connect.none.line")}</div>
                 </div>
               )}
             </div>
             {others.length > 0 && (
               <div className="zp-tools">
-                <div className="zp-tools-head">Other supported tools</div>
+                <div className="zp-tools-head">{t("connect.others")}</div>
                 <ul>{others.map(row)}</ul>
               </div>
             )}
@@ -182,11 +189,9 @@ export function ConnectDialog({ firstRun = false }: { firstRun?: boolean }) {
         )}
       </div>
       <div className="zp-modal-foot">
-        <span className="zp-muted">
-          The config goes into each tool&apos;s settings file. You can disconnect anytime.
-        </span>
+        <span className="zp-muted">{t("connect.foot")}</span>
         <button type="button" className="zp-btn" onClick={app.closeDialog} disabled={busy}>
-          {firstRun ? "Maybe later" : "Done"}
+          {firstRun ? t("connect.later") : t("connect.done")}
         </button>
       </div>
     </Modal>

@@ -32,6 +32,7 @@ function Choice(props: {
 }
 
 function SearchRow() {
+  const { t } = useI18n();
   const engine = useEngine();
   const [mode, setMode] = useState<Mode | null>(null);
   useEffect(() => {
@@ -55,18 +56,18 @@ function SearchRow() {
   };
   return (
     <div className="zp-row">
-      <div className="zp-row-label">Search</div>
+      <div className="zp-row-label">{t("pref.search")}</div>
       <div className="zp-row-control">
-        <div className="zp-segmented" role="group" aria-label="Search">
+        <div className="zp-segmented" role="group" aria-label={t("pref.search")}>
           <Choice
             on={mode === "standard"}
             onClick={() => choose("standard")}
             testId="search-standard"
           >
-            Standard
+            {t("pref.search.standard")}
           </Choice>
           <Choice on={mode === "max"} onClick={() => choose("max")} testId="search-max">
-            ✦ Max-recall
+            ✦ {t("pref.search.max")}
           </Choice>
         </div>
         <div className="zp-row-note">
@@ -106,14 +107,14 @@ export function PreferencesPage() {
         </div>
       </div>
       <div className="zp-row">
-        <div className="zp-row-label">Theme</div>
-        <div className="zp-segmented" role="group" aria-label="Theme">
+        <div className="zp-row-label">{t("pref.theme")}</div>
+        <div className="zp-segmented" role="group" aria-label={t("pref.theme")}>
           <Choice
             on={theme === "light"}
             onClick={() => service.setTheme("light")}
             testId="theme-light"
-            title="Light theme"
-            label="Light theme"
+            title={t("pref.theme.light")}
+            label={t("pref.theme.light")}
           >
             <Icon name="sun" />
           </Choice>
@@ -121,8 +122,8 @@ export function PreferencesPage() {
             on={theme === "dark"}
             onClick={() => service.setTheme("dark")}
             testId="theme-dark"
-            title="Dark theme"
-            label="Dark theme"
+            title={t("pref.theme.dark")}
+            label={t("pref.theme.dark")}
           >
             <Icon name="moon" />
           </Choice>

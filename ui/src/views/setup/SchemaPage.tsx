@@ -9,11 +9,15 @@ import { useEdit } from "../../widgets/useEdit";
 import { SchemaPacksDialog } from "./SchemaPacksDialog";
 import { TypeEditor } from "./TypeEditor";
 import { builtinOf } from "./schemaModel";
+import { useI18n } from "../../i18n/i18n";
+import { typeName } from "../../widgets/thoughts/labels";
 
 const RELOAD_ON = [EVENTS.captured];
 
 export function SchemaPage() {
   const { activeSpaceId } = useApp();
+  // "t" names the types in the list below.
+  const { t: tr } = useI18n();
   const edit = useEdit();
   const [selected, setSelected] = useState<string | null>(null);
   const [creating, setCreating] = useState(false);
@@ -22,7 +26,7 @@ export function SchemaPage() {
     reloadOn: RELOAD_ON,
   });
 
-  if (!activeSpaceId) return <p className="zp-muted">Pick a Space first</p>;
+  if (!activeSpaceId) return <p className="zp-muted">{tr("schema.noSpace")}</p>;
   const types = effectiveTypes(graph.data);
   const current = creating ? null : (types.find((t) => t.key === selected) ?? null);
 
@@ -30,7 +34,7 @@ export function SchemaPage() {
     <div className="zp-schema" data-testid="schema-page">
       <aside className="zp-schema-list">
         <div className="zp-schema-list-head">
-          <h2>Your type system</h2>
+          <h2>{tr("schema.title")}</h2>
           <div className="zp-schema-actions">
             <button
               type="button"
@@ -41,16 +45,16 @@ export function SchemaPage() {
               }}
               data-testid="schema-new-type"
             >
-              + New type
+              + {tr("schema.newType")}
             </button>
             <button
               type="button"
               className="zp-btn"
-              title="Define this Space with a curated schema pack"
+              title={tr("schema.importPack.tip")}
               onClick={() => setPacks(true)}
               data-testid="schema-import-pack"
             >
-              Import pack
+              {tr("schema.importPack")}
             </button>
           </div>
         </div>
@@ -77,8 +81,12 @@ export function SchemaPage() {
                   <span className="zp-type-sigil" style={{ color: t.color }}>
                     {t.sigil}
                   </span>
-                  <span className="zp-schema-type-label">{t.label}</span>
-                  {!builtinOf(t.key) && <span className="zp-schema-custom">Custom</span>}
+                  <span className="zp-schema-type-label">
+                    {builtinOf(t.key) ? typeName(tr, t.key) : t.label}
+                  </span>
+                  {!builtinOf(t.key) && (
+                    <span className="zp-schema-custom">{tr("schema.custom")}</span>
+                  )}
                 </button>
               </li>
             ))}
@@ -100,9 +108,11 @@ export function SchemaPage() {
           />
         ) : (
           <div className="zp-empty" data-testid="schema-empty">
-            <div className="zp-empty-title">Select a type to edit it</div>
+            <div className="zp-empty-title">{tr("schema.pick")}</div>
             <div className="zp-empty-line">
-              Pick one from the left, or click <strong>+ New type</strong> to define your own.
+              {tr("schema.pick.a")}
+              <strong>+ {tr("schema.newType")}</strong>
+              {tr("schema.pick.b")}
             </div>
           </div>
         )}

@@ -1,0 +1,100 @@
+// Finds interface text left in English on a Korean screen. What the person wrote (entity
+// names, thoughts, field values) and product names are not interface text, so the caller
+// hands those in and they are taken out before looking for English words.
+//
+// `pageTexts` runs inside the page as well (the end-to-end tour passes its source to the
+// browser), so it uses nothing from outside its own body.
+
+/** Names kept in English in every language. */
+export const KEPT_NAMES: readonly string[] = [
+  "ZEPHOL Cloud",
+  "ZEPHOL",
+  "English",
+  "Claude Desktop",
+  "Claude Code",
+  "Claude",
+  "Cursor",
+  "ChatGPT",
+  "Gemini CLI",
+  "Gemini",
+  "VS Code",
+  "GitHub Copilot",
+  "GitHub",
+  "Copilot",
+  "Windsurf",
+  "Codeium",
+  "Anthropic",
+  "Google",
+  "MCP",
+  "CLI",
+  "IDE",
+  "AI",
+  "Git",
+  "git",
+  "Ctrl",
+  "Enter",
+  "EN",
+  "Cmd",
+  "zepholpack",
+  "zephol",
+  "sk-ant",
+  "UTF",
+  "URL",
+  "ID",
+  "Max",
+];
+
+/** The visible text of an element and its titles, labels and placeholders, one per node. */
+export function pageTexts(root: Element): string[] {
+  const out: string[] = [];
+  const hidden = (el: Element | null): boolean => {
+    for (let e = el; e; e = e.parentElement) {
+      if (e.getAttribute("aria-hidden") === "true" || e.hasAttribute("hidden")) return true;
+      const tag = e.tagName;
+      if (tag === "SCRIPT" || tag === "STYLE" || tag === "NOSCRIPT" || tag === "svg") return true;
+    }
+    return false;
+  };
+  const walker = root.ownerDocument.createTreeWalker(root, 4 /* NodeFilter.SHOW_TEXT */);
+  for (let n = walker.nextNode(); n; n = walker.nextNode()) {
+    const text = (n.textContent ?? "").trim();
+    if (text && !hidden(n.parentElement)) out.push(text);
+  }
+  for (const el of Array.from(root.querySelectorAll("[title],[aria-label],[placeholder]"))) {
+    if (hidden(el)) continue;
+    for (const attr of ["title", "aria-label", "placeholder"]) {
+      const v = el.getAttribute(attr)?.trim();
+      if (v) out.push(v);
+    }
+  }
+  return out;
+}
+
+const escape = (s: string) => s.replace(/[.*+?^${}()|[\]\\]/g, "\\$&");
+
+/**
+ * The English words (two or more Latin letters) left in `texts` once every string of
+ * `known` (the person's own data), every kept name and every address is taken out. Each
+ * word once, in order of first appearance.
+ */
+export function englishWords(texts: readonly string[], known: readonly string[]): string[] {
+  const strip = [...known, ...KEPT_NAMES]
+    .map((s) => s.trim())
+    .filter((s) => s.length > 0)
+    .sort((a, b) => b.length - a.length);
+  // One pass over all strings, longest first, so a name inside a longer one goes with it.
+  const pattern = strip.length ? new RegExp(strip.map(escape).join("|"), "g") : null;
+  const seen = new Set<string>();
+  const out: string[] = [];
+  for (const text of texts) {
+    // Addresses (a web address, an email, a path) are written as they are in any language.
+    const bare = text.replace(/\S*(:\/\/|@|\/)\S*/g, " ");
+    const rest = pattern ? bare.replace(pattern, " ") : bare;
+    for (const m of rest.matchAll(/[A-Za-z][A-Za-z'’]+/g)) {
+      if (seen.has(m[0])) continue;
+      seen.add(m[0]);
+      out.push(m[0]);
+    }
+  }
+  return out;
+}
