@@ -44,8 +44,13 @@ void register_remote_methods(Registry& registry) {
   registry.add("remote.sync", [](const ojson& params) {
     const std::string space_id = open_space(params).space_id();
     ojson result = ojson::object();
+    // The interface's periodic sync takes the same road as Sync now and the MCP tool: a
+    // pull that conflicts skips the push.
     try {
-      result["pull"] = remote::pull(space_id);
+      ojson synced = remote::sync(space_id);
+      result["pull"] = synced["pull"];
+      result["push"] = synced["push"];
+      return result;
     } catch (const std::exception& e) {
       result["pull_error"] = e.what();
     }
