@@ -1,7 +1,14 @@
 #include "service/soul_packs.h"
 
+#include <errno.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cctype>
+#include <cstring>
 #include <ctime>
 
 #include "core/config.h"
@@ -130,6 +137,56 @@ Seal verify_pack_file(const std::string& path) {
   return verify_rows(c.manifest, as_rows(c));
 }
 
+namespace {
+
+// A pack being written: "." + the final name + ".tmp-<pid>-<n>", in the final folder (so
+// that the rename is atomic). The leading dot and the ending keep it out of every pack
+// list.
+constexpr const char* kPackTempMark = ".tmp-";
+
+fs::path temp_path_for(const fs::path& final_path) {
+  static std::atomic<unsigned> counter{0};
+  return final_path.parent_path() /
+         ("." + final_path.filename().string() + kPackTempMark + std::to_string(::getpid()) +
+          "-" + std::to_string(counter++));
+}
+
+void remove_database_files(const fs::path& db) {
+  std::error_code ec;
+  for (const char* suffix : {"", "-journal", "-wal", "-shm"}) fs::remove(db.string() + suffix, ec);
+}
+
+// Flushes a folder's entries (a rename in it) to disk; SQLite has flushed the file itself.
+void sync_folder(const fs::path& dir) {
+  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+// Removes what exports killed before their rename left in the packs folder: temporaries
+// whose process is gone. Those of a running export (this one's or another engine's) stay.
+void clear_dead_temporaries(const fs::path& dir) {
+  std::error_code ec;
+  std::vector<fs::path> dead;
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    std::string name = it->path().filename().string();
+    size_t mark = name.rfind(kPackTempMark);
+    if (name.empty() || name[0] != '.' || mark == std::string::npos) continue;
+    std::string rest = name.substr(mark + std::strlen(kPackTempMark));
+    size_t dash = rest.find('-');
+    if (dash == 0 || dash == std::string::npos) continue;
+    if (!std::all_of(rest.begin(), rest.begin() + static_cast<long>(dash),
+                     [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }))
+      continue;
+    pid_t pid = static_cast<pid_t>(std::stol(rest.substr(0, dash)));
+    if (pid > 0 && ::kill(pid, 0) != 0 && errno == ESRCH) dead.push_back(it->path());
+  }
+  for (const auto& p : dead) fs::remove(p, ec);
+}
+
+}  // namespace
+
 ExportedPack export_space_pack(const MemoryRepository& repo, const std::string& out_path) {
   const std::string id = repo.space_id();
   const std::string stamp = stamp_utc();
@@ -137,33 +194,49 @@ ExportedPack export_space_pack(const MemoryRepository& repo, const std::string& 
   if (!out_path.empty()) {
     path = fs::absolute(out_path);
     if (path.has_parent_path()) fs::create_directories(path.parent_path());
-    // The pack store writes into an existing database without clearing it: start fresh.
     std::error_code ec;
     if (fs::is_directory(path, ec)) throw Error(out_path + " is a directory");
-    for (const char* suffix : {"", "-journal", "-wal", "-shm"}) {
-      fs::remove(path.string() + suffix, ec);
-    }
   } else {
     ensure_data_root();
     fs::create_directories(paths().packs_dir);
+    clear_dead_temporaries(paths().packs_dir);
     std::string name = id;
     std::replace(name.begin(), name.end(), '/', '_');
     path = paths().packs_dir / (name + "__" + stamp + kPackExtension);
   }
-  UserIdentity user = get_user_identity();
-  ojson stats =
-      export_pack(ordered_head_texts(repo), path.string(),
-                  {{"name", id}, {"space", id}, {"owner", user.user_name}, {"created", stamp}});
 
-  SigningIdentity identity = SigningIdentity::load_default();
-  PackContents written = read_pack_contents(path.string());
-  auto entries = sign_rows(as_rows(written), identity);
-  {
-    auto pack = ZepholPack::open(path.string());
-    for (const auto& [key, value] : entries) pack->manifest_set(key, value);
-    pack->close();
+  // Written and signed under a temporary name, then renamed over the final one: a pack
+  // under its final name is always complete and sealed, and an earlier pack at
+  // `out_path` survives an export that is killed or fails.
+  const fs::path temp = temp_path_for(path);
+  remove_database_files(temp);
+  ExportedPack exported;
+  try {
+    UserIdentity user = get_user_identity();
+    exported.stats =
+        export_pack(ordered_head_texts(repo), temp.string(),
+                    {{"name", id}, {"space", id}, {"owner", user.user_name}, {"created", stamp}});
+    SigningIdentity identity = SigningIdentity::load_default();
+    PackContents written = read_pack_contents(temp.string());
+    auto entries = sign_rows(as_rows(written), identity);
+    {
+      auto pack = ZepholPack::open(temp.string());
+      for (const auto& [key, value] : entries) pack->manifest_set(key, value);
+      pack->close();
+    }
+    exported.signed_by = identity.fingerprint();
+    // A journal left beside the old file would be played back into the new one.
+    std::error_code ec;
+    for (const char* suffix : {"-journal", "-wal", "-shm"}) fs::remove(path.string() + suffix, ec);
+    fs::rename(temp, path);
+    sync_folder(path.parent_path());
+  } catch (...) {
+    remove_database_files(temp);
+    throw;
   }
-  return {path, file_size_or_zero(path), stats, identity.fingerprint()};
+  exported.path = path;
+  exported.size = file_size_or_zero(path);
+  return exported;
 }
 
 std::vector<ListedPack> list_packs() {
@@ -174,7 +247,9 @@ std::vector<ListedPack> list_packs() {
   for (fs::directory_iterator it(paths().packs_dir, ec), end; !ec && it != end; it.increment(ec)) {
     std::string name = it->path().filename().string();
     std::error_code type_ec;
-    if (name.ends_with(kPackExtension) && it->is_regular_file(type_ec)) files.push_back(it->path());
+    // Hidden names are exports still being written (see temp_path_for).
+    if (name.ends_with(kPackExtension) && !name.starts_with(".") && it->is_regular_file(type_ec))
+      files.push_back(it->path());
   }
   std::sort(files.begin(), files.end(),
             [](const fs::path& a, const fs::path& b) { return a.filename() < b.filename(); });

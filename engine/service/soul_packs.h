@@ -23,7 +23,11 @@ namespace zephol {
 inline constexpr const char* kPackExtension = ".zepholpack";
 
 // The space's head as a pack signed with this device's identity: at `out_path` (replaced)
-// when given, else in the packs folder as "<space>__<UTC stamp>.zepholpack".
+// when given, else in the packs folder as "<space>__<UTC stamp>.zepholpack". Written
+// under a hidden temporary name in the same folder and renamed once sealed, so that the
+// final name only ever holds a complete pack: a killed export leaves an earlier pack at
+// `out_path` as it was and lists nothing. Temporaries of killed exports are never listed;
+// the next export into the packs folder removes those whose process is gone.
 struct ExportedPack {
   std::filesystem::path path;
   uint64_t size = 0;
