@@ -39,6 +39,7 @@ int main(int argc, char** argv) {
   switch (command.mode) {
     case Mode::kMcp:
 #ifdef ZEPHOL_HAVE_MCP
+      if (command.http) return zephol::run_mcp_http_server(command.http_address, command.token_file);
       return zephol::run_mcp_server();
 #else
       zephol::log_line("MCP server mode is not part of this build yet; start without arguments for the bridge");

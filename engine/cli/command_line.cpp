@@ -52,7 +52,21 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
   if (args.empty()) return c;
   const std::string& first = args[0];
   if (first == "serve" || first == "--mcp") {
-    c.mode = CommandLine::Mode::kMcp;  // AI tools may pass more; they are ignored
+    c.mode = CommandLine::Mode::kMcp;
+    // AI tools may pass more; what is not ours is ignored.
+    for (size_t i = 1; i < args.size(); ++i) {
+      const std::string& a = args[i];
+      if (a == "--http" || a.rfind("--http=", 0) == 0) {
+        c.http = true;
+        if (a.size() > 6) c.http_address = a.substr(7);
+        else if (i + 1 < args.size() && args[i + 1].rfind("-", 0) != 0) c.http_address = args[++i];
+      } else if (a == "--token-file" || a.rfind("--token-file=", 0) == 0) {
+        if (a.size() > 12) c.token_file = a.substr(13);
+        else if (i + 1 < args.size()) c.token_file = args[++i];
+        else return usage_error("--token-file needs a path");
+      }
+    }
+    if (!c.token_file.empty() && !c.http) return usage_error("--token-file goes with --http");
     return c;
   }
   if (first == "--help" || first == "-h" || first == "help") {
@@ -74,7 +88,8 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
 }
 
 std::string usage_text(const std::string& program) {
-  return "usage: " + program + " [bridge | serve | init | import <path> [options] | --help | --version]\n"
+  return "usage: " + program + " [bridge | serve [--http [HOST:]PORT] | init | import <path> [options] |\n"
+         "        --help | --version]\n"
          "Run '" + program + " --help' for what each mode does.\n";
 }
 
@@ -88,6 +103,10 @@ std::string help_text(const std::string& program) {
          "  (none), bridge    the desktop app's bridge: JSON-line requests on standard input,\n"
          "                    responses on standard output (the desktop starts it)\n"
          "  serve, --mcp      the MCP server over standard input and output (AI tools start it)\n"
+         "      --http [HOST:]PORT  serve MCP over Streamable HTTP instead, on a loopback\n"
+         "                        address (127.0.0.1 by default; port 0 or none: a free one);\n"
+         "                        prints the address and a bearer token for this run\n"
+         "      --token-file PATH use the token in PATH (a file only you may read, mode 600)\n"
          "  init              create your identity space and make it the active space\n"
          "  import <path>     bring a memory along from another tool:\n"
          "      --space ID        the space to import into (default: the active space)\n"

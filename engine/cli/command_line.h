@@ -13,6 +13,10 @@ struct CommandLine {
   enum class Mode { kBridge, kMcp, kHelp, kVersion, kInit, kImport, kUsageError };
   Mode mode = Mode::kBridge;
   bool explicit_bridge = false;  // "bridge" was given (no terminal hint then)
+  // serve: --http [ADDRESS] (Streamable HTTP on a loopback address) and --token-file PATH
+  bool http = false;
+  std::string http_address;
+  std::string token_file;
   // import
   std::string path;
   std::string space_id;

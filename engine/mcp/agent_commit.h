@@ -5,12 +5,14 @@
 
 #include <string>
 
+#include "mcp/protocol.h"
 #include "mcp/session.h"
 #include "util/json.h"
 
 namespace zephol::mcp {
 
-std::string run_commit(const ojson& args, const std::string& space_id, Session& session);
-std::string run_rename(const ojson& args, const std::string& space_id, Session& session);
+// Both answer with their receipt text and its structured form (result_schema.h).
+ToolResult run_commit(const ojson& args, const std::string& space_id, Session& session);
+ToolResult run_rename(const ojson& args, const std::string& space_id, Session& session);
 
 }  // namespace zephol::mcp

@@ -42,6 +42,8 @@ struct CommitDraft {
   std::vector<std::string> notes;  // receipt lines on bindings made
   bool update = false;             // the entity exists already
   bool prose = false;              // it carries a body or a prose field
+  std::string gate;                // the gate that stopped it ("" when none did)
+  std::string proposal_id;         // its proposal when gated ("" when filing failed)
 };
 
 // Reads the arguments into `draft`. Returns "[ERROR] ..." text for a missing entity or

@@ -100,6 +100,8 @@ std::optional<std::string> orphan_gate(CommitDraft& d, Session& session,
       session, space_id, d.et, d.entity, d.body, cands.empty() ? "" : "likely parents: " + cands,
       d.parents, "needs_parent", "Attach to a likely parent, file under a project, or keep standalone.",
       candidate_labels);
+  d.gate = "needs_parent";
+  d.proposal_id = id;
   std::string role = !candidates.empty() && !candidates[0].role.empty() ? candidates[0].role : "closes";
   std::string target = !candidates.empty() ? candidates[0].label : "<existing thought>";
   std::vector<std::string> lines = {
@@ -149,6 +151,8 @@ std::optional<std::string> duplicate_gate(CommitDraft& d, Session& session,
                                    "possible duplicate of: " + join(close, ", "), d.parents,
                                    "possible_duplicate", "Pick the existing entity to unify with, or keep as new.",
                                    close);
+    d.gate = "possible_duplicate";
+    d.proposal_id = id;
     std::vector<std::string> lines = {
         "[GATED:possible_duplicate] '" + d.entity + "' looks like an existing entity: " + join(close, ", ") +
             " — so it was NOT committed (avoid a near-duplicate).",
@@ -180,6 +184,8 @@ std::optional<std::string> naming_gate(CommitDraft& d, Session& session,
   std::string id = file_proposal(session, space_id, d.et, d.entity, d.body, join(problems, "; "), d.parents,
                                  "needs_user_naming", "Confirm the name with the user; add one sentence of content.",
                                  {});
+  d.gate = "needs_user_naming";
+  d.proposal_id = id;
   std::vector<std::string> lines = {"[GATED:needs_user_naming] new " + d.et + " '" + d.entity + "' was NOT committed:"};
   for (const auto& p : problems) lines.push_back("  - " + p);
   lines.push_back(id.empty() ? "FIX: re-commit with name_confirmed=true + a sentence of body."

@@ -241,14 +241,21 @@ std::optional<std::string> NameMatcher::alias_exact(const std::string& name) con
   return std::nullopt;
 }
 
-std::string NameMatcher::resolve_line(const std::string& name) const {
+Resolution NameMatcher::resolve(const std::string& name) const {
   NameMatch m = match(name);
   if (m.exact) {
     const ZMDEntity* e = ix_.get(norm(name));
-    return "[exact]   " + (e && !e->name.empty() ? e->name : name);
+    return {"exact", {e && !e->name.empty() ? e->name : name}};
   }
-  if (!m.candidates.empty()) return "[similar] " + join(m.candidates, ", ");
-  return "[new]     " + trim(name);
+  if (!m.candidates.empty()) return {"similar", m.candidates};
+  return {"new", {trim(name)}};
+}
+
+std::string NameMatcher::resolve_line(const std::string& name) const {
+  Resolution r = resolve(name);
+  if (r.match == "exact") return "[exact]   " + r.names.front();
+  if (r.match == "similar") return "[similar] " + join(r.names, ", ");
+  return "[new]     " + r.names.front();
 }
 
 }  // namespace zephol::mcp

@@ -24,6 +24,13 @@ double similarity_ratio(const std::string& a, const std::string& b);
 // romanisation of each of these where it differs; no empty keys.
 std::vector<std::string> entity_keys(const std::string& id, const ZMDEntity* entity);
 
+// How a proposed name resolves: "exact" (names holds the canonical name), "similar" (the
+// close names) or "new" (the name itself, trimmed).
+struct Resolution {
+  std::string match;
+  std::vector<std::string> names;
+};
+
 struct NameMatch {
   bool exact = false;
   std::vector<std::string> candidates;  // display names, at most five
@@ -36,6 +43,7 @@ class NameMatcher {
   // The display name of an entity whose key equals the name (or its romanisation) but
   // whose id differs from the normalised name; nullopt when none.
   std::optional<std::string> alias_exact(const std::string& name) const;
+  Resolution resolve(const std::string& name) const;
   // "[exact]   X", "[similar] A, B" or "[new]     name".
   std::string resolve_line(const std::string& name) const;
 

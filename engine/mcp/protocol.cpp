@@ -14,14 +14,7 @@
 
 namespace zephol::mcp {
 
-namespace {
-
-constexpr int kParseError = -32700;
-constexpr int kInvalidRequest = -32600;
-constexpr int kMethodNotFound = -32601;
-constexpr int kInvalidParams = -32602;
-
-ojson result_message(const ojson& id, ojson result) {
+ojson rpc_result(const ojson& id, ojson result) {
   ojson m;
   m["jsonrpc"] = "2.0";
   m["id"] = id;
@@ -29,7 +22,7 @@ ojson result_message(const ojson& id, ojson result) {
   return m;
 }
 
-ojson error_message(const ojson& id, int code, const std::string& message) {
+ojson rpc_error(const ojson& id, int code, const std::string& message) {
   ojson m;
   m["jsonrpc"] = "2.0";
   m["id"] = id;
@@ -37,19 +30,193 @@ ojson error_message(const ojson& id, int code, const std::string& message) {
   return m;
 }
 
+namespace {
+
+constexpr int kMethodNotFound = -32601;
+constexpr int kInvalidParams = -32602;
+constexpr int kInternalError = -32603;
+constexpr int kResourceNotFound = -32002;
+
 // The id of a request as a comparable key.
 std::string id_key(const ojson& id) { return dump_compact(id); }
 
-struct PendingCall {
-  ojson id;
-  ojson params;
-};
+}  // namespace
 
-// Messages are handled on the reading thread, calls on the one worker; finish() belongs
-// to the reading thread.
+SessionProtocol::SessionProtocol(const ServerConfig& config, std::string session_key)
+    : config_(config), session_key_(std::move(session_key)) {}
+
+SessionProtocol::Outcome SessionProtocol::handle(const ojson& m) {
+  Outcome out;
+  if (!m.is_object() || !m.contains("method") || !m["method"].is_string()) {
+    // A response from the client (we send no requests) or a malformed message.
+    if (m.is_object() && (m.contains("result") || m.contains("error"))) return out;
+    ojson id = m.is_object() && m.contains("id") ? m["id"] : ojson(nullptr);
+    out.reply = rpc_error(id, kInvalidRequest, "Invalid Request");
+    return out;
+  }
+  const std::string method = m["method"].get<std::string>();
+  const bool is_request = m.contains("id") && !m["id"].is_null();
+  ojson params = m.contains("params") ? m["params"] : ojson::object();
+  if (!params.is_object()) {
+    if (is_request) out.reply = rpc_error(m["id"], kInvalidParams, "Invalid params");
+    return out;
+  }
+  if (!is_request) {
+    if (method == "notifications/cancelled") out.cancel = params.value("requestId", ojson());
+    return out;  // notifications/initialized and others need no answer
+  }
+  const ojson& id = m["id"];
+  const bool resources = static_cast<bool>(config_.list_resources);
+  const bool prompts = static_cast<bool>(config_.list_prompts);
+  if (method == "initialize") {
+    out.reply = rpc_result(id, initialize_result(params));
+    out.initialized = true;
+  } else if (method == "ping") {
+    out.reply = rpc_result(id, ojson::object());
+  } else if (method == "tools/list") {
+    out.reply = rpc_result(id, ojson{{"tools", tool_list()}});
+  } else if (method == "tools/call") {
+    if (!params.contains("name") || !params["name"].is_string())
+      out.reply = rpc_error(id, kInvalidParams, "Invalid params: tools/call needs a tool name");
+    else
+      out.queued = QueuedRequest{id, method, params};
+  } else if (resources && method == "resources/list") {
+    out.queued = QueuedRequest{id, method, params};
+  } else if (resources && method == "resources/templates/list") {
+    out.reply = rpc_result(id, ojson{{"resourceTemplates", config_.list_resource_templates
+                                                               ? config_.list_resource_templates()
+                                                               : ojson::array()}});
+  } else if (resources && method == "resources/read") {
+    if (!params.contains("uri") || !params["uri"].is_string())
+      out.reply = rpc_error(id, kInvalidParams, "Invalid params: resources/read needs a uri");
+    else
+      out.queued = QueuedRequest{id, method, params};
+  } else if (config_.complete && method == "completion/complete") {
+    out.queued = QueuedRequest{id, method, params};
+  } else if (prompts && method == "prompts/list") {
+    out.reply = rpc_result(id, ojson{{"prompts", config_.list_prompts()}});
+  } else if (prompts && method == "prompts/get") {
+    if (!params.contains("name") || !params["name"].is_string())
+      out.reply = rpc_error(id, kInvalidParams, "Invalid params: prompts/get needs a prompt name");
+    else
+      out.queued = QueuedRequest{id, method, params};
+  } else {
+    out.reply = rpc_error(id, kMethodNotFound, "Method not found: " + method);
+  }
+  return out;
+}
+
+ojson SessionProtocol::initialize_result(const ojson& params) {
+  std::string requested = params.value("protocolVersion", ojson("")).is_string()
+                              ? params.value("protocolVersion", std::string())
+                              : std::string();
+  bool supported = false;
+  for (const auto& v : kSupportedProtocolVersions) supported = supported || v == requested;
+  version_ = supported ? requested : kLatestProtocolVersion;
+  typed_ = version_ >= kTypedResultsVersion;
+  ojson r;
+  r["protocolVersion"] = version_;
+  ojson capabilities{{"experimental", ojson::object()}, {"tools", ojson{{"listChanged", false}}}};
+  if (config_.list_resources)
+    capabilities["resources"] = ojson{{"subscribe", false}, {"listChanged", false}};
+  if (config_.list_prompts) capabilities["prompts"] = ojson{{"listChanged", false}};
+  if (config_.complete) capabilities["completions"] = ojson::object();
+  r["capabilities"] = std::move(capabilities);
+  r["serverInfo"] = ojson{{"name", config_.name}, {"version", config_.version}};
+  if (!config_.instructions.empty()) r["instructions"] = config_.instructions;
+  return r;
+}
+
+ojson SessionProtocol::tool_list() const {
+  ojson tools = config_.list_tools();
+  if (typed_results()) return tools;
+  // Sessions older than typed results know neither a tool's own title nor its output
+  // schema (the title stays in the annotations).
+  for (auto& t : tools) {
+    t.erase("title");
+    t.erase("outputSchema");
+  }
+  return tools;
+}
+
+ojson SessionProtocol::run(const QueuedRequest& request, const std::atomic<bool>* cancelled,
+                           const std::function<void(const ojson&)>& notify) {
+  const ojson& id = request.id;
+  if (request.method == "tools/call") return rpc_result(id, call_tool(request, cancelled, notify));
+  try {
+    if (request.method == "resources/list")
+      return rpc_result(id, ojson{{"resources", config_.list_resources(session_key_)}});
+    if (request.method == "resources/read") {
+      std::string uri = request.params["uri"].get<std::string>();
+      return rpc_result(id, ojson{{"contents", config_.read_resource(uri, session_key_)}});
+    }
+    if (request.method == "completion/complete")
+      return rpc_result(id, config_.complete(request.params, session_key_));
+    if (request.method == "prompts/get") {
+      ojson args = request.params.contains("arguments") && request.params["arguments"].is_object()
+                       ? request.params["arguments"]
+                       : ojson::object();
+      return rpc_result(id, config_.get_prompt(request.params["name"].get<std::string>(), args));
+    }
+  } catch (const ResourceNotFound& e) {
+    ojson m = rpc_error(id, kResourceNotFound, e.what());
+    m["error"]["data"] = ojson{{"uri", request.params.value("uri", std::string())}};
+    return m;
+  } catch (const std::invalid_argument& e) {
+    return rpc_error(id, kInvalidParams, e.what());
+  } catch (const std::exception& e) {
+    return rpc_error(id, kInternalError, sanitize_utf8(e.what()));
+  }
+  return rpc_error(id, kMethodNotFound, "Method not found: " + request.method);
+}
+
+ojson SessionProtocol::call_tool(const QueuedRequest& pending, const std::atomic<bool>* cancelled,
+                                 const std::function<void(const ojson&)>& notify) {
+  ToolCall call;
+  call.name = pending.params["name"].get<std::string>();
+  call.arguments = pending.params.contains("arguments") && pending.params["arguments"].is_object()
+                       ? pending.params["arguments"]
+                       : ojson::object();
+  call.cancelled = cancelled;
+  call.session_key = session_key_;
+  ojson token;
+  if (pending.params.contains("_meta") && pending.params["_meta"].is_object())
+    token = pending.params["_meta"].value("progressToken", ojson());
+  call.progress = [&notify, token](double progress, std::optional<double> total,
+                                   const std::string& message) {
+    if (token.is_null() || !notify) return;
+    try {
+      ojson p{{"progressToken", token}, {"progress", progress}};
+      if (total) p["total"] = *total;
+      if (!message.empty()) p["message"] = message;
+      notify(ojson{{"jsonrpc", "2.0"}, {"method", "notifications/progress"}, {"params", p}});
+    } catch (...) {
+    }
+  };
+  ToolResult answer;
+  try {
+    answer = config_.call_tool(call);
+  } catch (const std::exception& e) {
+    answer = ToolResult(std::string("[ERROR] ") + e.what());
+    answer.is_error = true;
+  } catch (...) {
+    answer = ToolResult("[ERROR] unknown failure");
+    answer.is_error = true;
+  }
+  ojson content = ojson::array({ojson{{"type", "text"}, {"text", sanitize_utf8(answer.text)}}});
+  ojson result{{"content", std::move(content)}, {"isError", answer.is_error}};
+  if (typed_results() && !answer.is_error && !answer.structured.is_null())
+    result["structuredContent"] = std::move(answer.structured);
+  return result;
+}
+
+namespace {
+
+// Messages are handled on the reading thread, queued requests on the one worker;
+// finish() belongs to the reading thread.
 class Server {
  public:
-  Server(const ServerConfig& config, std::ostream& out) : config_(config), out_(out) {
+  Server(const ServerConfig& config, std::ostream& out) : protocol_(config, ""), out_(out) {
     worker_ = std::thread([this] { run_calls(); });
   }
 
@@ -65,14 +232,14 @@ class Server {
   void handle_line(const std::string& line) {
     ojson message;
     try {
-      message = ojson::parse(line);
+      message = parse_json(line);
     } catch (const std::exception& e) {
-      out_.write(error_message(nullptr, kParseError, std::string("Parse error: ") + e.what()));
+      out_.write(rpc_error(nullptr, kParseError, std::string("Parse error: ") + e.what()));
       return;
     }
     if (message.is_array()) {
       // A batch: each element is handled as if it came alone.
-      if (message.empty()) out_.write(error_message(nullptr, kInvalidRequest, "Invalid Request"));
+      if (message.empty()) out_.write(rpc_error(nullptr, kInvalidRequest, "Invalid Request"));
       for (const auto& m : message) handle_message(m);
       return;
     }
@@ -81,56 +248,14 @@ class Server {
 
  private:
   void handle_message(const ojson& m) EXCLUDES(mu_) {
-    if (!m.is_object() || !m.contains("method") || !m["method"].is_string()) {
-      // A response from the client (we send no requests) or a malformed message.
-      if (m.is_object() && (m.contains("result") || m.contains("error"))) return;
-      ojson id = m.is_object() && m.contains("id") ? m["id"] : ojson(nullptr);
-      out_.write(error_message(id, kInvalidRequest, "Invalid Request"));
-      return;
-    }
-    const std::string method = m["method"].get<std::string>();
-    const bool is_request = m.contains("id") && !m["id"].is_null();
-    ojson params = m.contains("params") ? m["params"] : ojson::object();
-    if (!params.is_object()) {
-      if (is_request) out_.write(error_message(m["id"], kInvalidParams, "Invalid params"));
-      return;
-    }
-    if (!is_request) {
-      if (method == "notifications/cancelled") cancel(params.value("requestId", ojson()));
-      return;  // notifications/initialized and others need no answer
-    }
-    const ojson& id = m["id"];
-    if (method == "initialize") {
-      out_.write(result_message(id, initialize_result(params)));
-    } else if (method == "ping") {
-      out_.write(result_message(id, ojson::object()));
-    } else if (method == "tools/list") {
-      out_.write(result_message(id, ojson{{"tools", config_.list_tools()}}));
-    } else if (method == "tools/call") {
-      if (!params.contains("name") || !params["name"].is_string()) {
-        out_.write(error_message(id, kInvalidParams, "Invalid params: tools/call needs a tool name"));
-        return;
-      }
+    SessionProtocol::Outcome outcome = protocol_.handle(m);
+    if (outcome.reply) out_.write(*outcome.reply);
+    if (outcome.cancel) cancel(*outcome.cancel);
+    if (outcome.queued) {
       MutexLock lock(mu_);
-      calls_.push_back({id, params});
+      calls_.push_back(std::move(*outcome.queued));
       cv_.notify_one();
-    } else {
-      out_.write(error_message(id, kMethodNotFound, "Method not found: " + method));
     }
-  }
-
-  ojson initialize_result(const ojson& params) {
-    std::string requested = params.value("protocolVersion", ojson("")).is_string()
-                                ? params.value("protocolVersion", std::string())
-                                : std::string();
-    bool supported = false;
-    for (const auto& v : kSupportedProtocolVersions) supported = supported || v == requested;
-    ojson r;
-    r["protocolVersion"] = supported ? requested : kLatestProtocolVersion;
-    r["capabilities"] = ojson{{"experimental", ojson::object()},
-                              {"tools", ojson{{"listChanged", false}}}};
-    r["serverInfo"] = ojson{{"name", config_.name}, {"version", config_.version}};
-    return r;
   }
 
   void cancel(const ojson& request_id) EXCLUDES(mu_) {
@@ -151,7 +276,7 @@ class Server {
 
   void run_calls() EXCLUDES(mu_) {
     while (true) {
-      PendingCall call;
+      QueuedRequest call;
       {
         MutexLock lock(mu_);
         while (!closing_ && calls_.empty()) cv_.wait(mu_);
@@ -162,56 +287,24 @@ class Server {
         running_id_ = call.id;
         running_cancelled_ = false;
       }
-      ojson answer = run_one(call);
+      ojson answer =
+          protocol_.run(call, &running_cancelled_, [this](const ojson& n) { out_.write(n); });
       bool cancelled;
       {
         MutexLock lock(mu_);
         cancelled = running_cancelled_;
         running_ = false;
       }
-      if (!cancelled) out_.write(result_message(call.id, answer));
+      if (!cancelled) out_.write(answer);
     }
   }
 
-  ojson run_one(const PendingCall& pending) {
-    ToolCall call;
-    call.name = pending.params["name"].get<std::string>();
-    call.arguments = pending.params.contains("arguments") && pending.params["arguments"].is_object()
-                         ? pending.params["arguments"]
-                         : ojson::object();
-    call.cancelled = &running_cancelled_;
-    ojson token;
-    if (pending.params.contains("_meta") && pending.params["_meta"].is_object())
-      token = pending.params["_meta"].value("progressToken", ojson());
-    call.progress = [this, token](double progress, std::optional<double> total,
-                                  const std::string& message) {
-      if (token.is_null()) return;
-      try {
-        ojson p{{"progressToken", token}, {"progress", progress}};
-        if (total) p["total"] = *total;
-        if (!message.empty()) p["message"] = message;
-        out_.write(ojson{{"jsonrpc", "2.0"}, {"method", "notifications/progress"}, {"params", p}});
-      } catch (...) {
-      }
-    };
-    std::string text;
-    try {
-      text = config_.call_tool(call);
-    } catch (const std::exception& e) {
-      text = std::string("[ERROR] ") + e.what();
-    } catch (...) {
-      text = "[ERROR] unknown failure";
-    }
-    ojson content = ojson::array({ojson{{"type", "text"}, {"text", sanitize_utf8(text)}}});
-    return ojson{{"content", content}, {"isError", false}};
-  }
-
-  const ServerConfig& config_;
+  SessionProtocol protocol_;
   JsonLineWriter out_;
   std::thread worker_;
   Mutex mu_;
   std::condition_variable_any cv_;
-  std::deque<PendingCall> calls_ GUARDED_BY(mu_);
+  std::deque<QueuedRequest> calls_ GUARDED_BY(mu_);
   bool closing_ GUARDED_BY(mu_) = false;
   bool running_ GUARDED_BY(mu_) = false;
   ojson running_id_ GUARDED_BY(mu_);

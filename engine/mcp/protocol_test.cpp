@@ -46,13 +46,56 @@ class McpProtocol : public ::testing::Test {
 TEST_F(McpProtocol, InitializeNegotiatesTheVersion) {
   struct Case { const char* asked; const char* answered; };
   for (Case c : {Case{"2024-11-05", "2024-11-05"}, Case{"2025-03-26", "2025-03-26"},
-                 Case{"2025-06-18", "2025-06-18"}, Case{"1999-01-01", "2025-06-18"}}) {
+                 Case{"2025-06-18", "2025-06-18"}, Case{"2025-11-25", "2025-11-25"},
+                 Case{"1999-01-01", "2025-11-25"}}) {
     auto out = run(std::string(R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"protocolVersion":")") +
                    c.asked + R"(","capabilities":{},"clientInfo":{"name":"t","version":"1"}}})" "\n");
     ASSERT_EQ(out.size(), 1u);
     EXPECT_EQ(out[0]["result"]["protocolVersion"], c.answered);
     EXPECT_EQ(out[0]["result"]["serverInfo"]["name"], "zephol-engine");
     EXPECT_EQ(out[0]["result"]["capabilities"]["tools"]["listChanged"], false);
+    // Without resources and prompts in the configuration, none are announced.
+    EXPECT_FALSE(out[0]["result"]["capabilities"].contains("resources"));
+    EXPECT_FALSE(out[0]["result"]["capabilities"].contains("prompts"));
+  }
+}
+
+// A tool with an output schema: its title, schema and structured content reach sessions
+// of 2025-06-18 and later; older sessions see the tool as they know it. An error answer is
+// flagged and carries no structured content.
+TEST_F(McpProtocol, TypedResultsFollowTheNegotiatedVersion) {
+  config.list_tools = [] {
+    return ojson::array({ojson{{"name", "typed"}, {"title", "Typed"}, {"description", "d"},
+                               {"inputSchema", ojson{{"type", "object"}}},
+                               {"outputSchema", ojson{{"type", "object"}}}}});
+  };
+  config.call_tool = [](ToolCall& call) {
+    ToolResult r(call.name == "bad" ? "[ERROR] no" : "ok");
+    r.structured = ojson{{"n", 1}};
+    r.is_error = call.name == "bad";
+    return r;
+  };
+  for (const char* version : {"2024-11-05", "2025-03-26", "2025-06-18", "2025-11-25"}) {
+    SCOPED_TRACE(version);
+    const bool typed = std::string(version) >= "2025-06-18";
+    auto out = run(std::string(R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"protocolVersion":")") +
+                   version + R"(","capabilities":{},"clientInfo":{"name":"t","version":"1"}}})" "\n"
+                   R"({"jsonrpc":"2.0","id":2,"method":"tools/list"})" "\n"
+                   R"({"jsonrpc":"2.0","id":3,"method":"tools/call","params":{"name":"typed"}})" "\n"
+                   R"({"jsonrpc":"2.0","id":4,"method":"tools/call","params":{"name":"bad"}})" "\n");
+    ASSERT_EQ(out.size(), 4u);
+    const ojson& tool = out[1]["result"]["tools"][0];
+    EXPECT_EQ(tool.contains("title"), typed);
+    EXPECT_EQ(tool.contains("outputSchema"), typed);
+    EXPECT_EQ(tool["description"], "d");
+    EXPECT_EQ(out[2]["result"]["content"][0]["text"], "ok");
+    EXPECT_EQ(out[2]["result"]["isError"], false);
+    EXPECT_EQ(out[2]["result"].contains("structuredContent"), typed);
+    if (typed) {
+      EXPECT_EQ(out[2]["result"]["structuredContent"], (ojson{{"n", 1}}));
+    }
+    EXPECT_EQ(out[3]["result"]["isError"], true);
+    EXPECT_FALSE(out[3]["result"].contains("structuredContent"));
   }
 }
 

@@ -85,21 +85,25 @@ std::shared_ptr<Retriever> space_retriever(const MemoryRepository& repo) {
   return view_of(repo)->retriever;
 }
 
-std::string run_read_tool(const std::string& name, const ojson& args, const std::string& space_id,
+ToolResult run_read_tool(const std::string& name, const ojson& args, const std::string& space_id,
                           Session& session) {
   const Tool* tool = find_tool(name);
   if (!tool) throw Error("Unknown tool: " + name);
   return tool->handler(ToolRequest{args, space_id, session});
 }
 
-std::string resolve_answer(const std::string& space_id, const ojson& args) {
+ToolResult resolve_answer(const std::string& space_id, const ojson& args) {
   MemoryRepository repo = MemoryRepository::open(space_id);
   auto view = view_of(repo);
-  return "[ZEPHOL — " + space_id + "]\n\n" + view->matcher->resolve_line(text_arg(args, "name"));
+  const std::string name = text_arg(args, "name");
+  ToolResult answer("[ZEPHOL — " + space_id + "]\n\n" + view->matcher->resolve_line(name));
+  Resolution r = view->matcher->resolve(name);
+  answer.structured = ojson{{"space_id", space_id}, {"name", name}, {"match", r.match}, {"names", r.names}};
+  return answer;
 }
 
-std::string answer_read(const std::string& space_id,
-                        const std::function<ReadAnswer(const Retriever&)>& read) {
+ToolResult answer_read(const std::string& space_id,
+                       const std::function<ReadAnswer(const Retriever&)>& read) {
   MemoryRepository repo = MemoryRepository::open(space_id);
   std::shared_ptr<SpaceView> shared_view = view_of(repo);
   SpaceView& view = *shared_view;
@@ -114,7 +118,13 @@ std::string answer_read(const std::string& space_id,
   }
   // The remote state is a setting, not part of the head: read afresh for every answer.
   view.context->remote = briefing::remote_state(space_id);
-  return render(kind, result, r, *view.context, get_user_identity(), space_id);
+  ToolResult answer(render(kind, result, r, *view.context, get_user_identity(), space_id));
+  // After rendering: the cards carry the provenance the briefing gave them.
+  ojson cards = ojson::array();
+  for (const Card& card : result.cards) cards.push_back(card.to_dict());
+  answer.structured = ojson{{"space_id", space_id}, {"kind", kind}, {"cards", std::move(cards)},
+                            {"meta", result.meta}};
+  return answer;
 }
 
 }  // namespace zephol::mcp

@@ -10,6 +10,7 @@
 
 #include "core/memory_repository.h"
 #include "mcp/name_match.h"
+#include "mcp/protocol.h"
 #include "mcp/session.h"
 #include "retrieval/retriever.h"
 #include "util/json.h"
@@ -18,19 +19,20 @@ namespace zephol::mcp {
 
 // Answers the read tool `name` for `space_id` (the tool table's handler). Throws on
 // failure (the dispatcher words it).
-std::string run_read_tool(const std::string& name, const ojson& args, const std::string& space_id,
+ToolResult run_read_tool(const std::string& name, const ojson& args, const std::string& space_id,
                           Session& session);
 
 // A read's answer kind (find, facts, why, open, conflicts, general) and its cards.
 using ReadAnswer = std::pair<std::string, RetrievalResult>;
 
-// Reads the space with `read` and renders its answer.
-std::string answer_read(const std::string& space_id,
-                        const std::function<ReadAnswer(const Retriever&)>& read);
+// Reads the space with `read` and renders its answer: the briefing text, and the cards
+// in their JSON form as structured content (space_id, kind, cards, meta).
+ToolResult answer_read(const std::string& space_id,
+                       const std::function<ReadAnswer(const Retriever&)>& read);
 // recall's routing of a free query to open, conflicts, why or a general search.
 ReadAnswer route_recall(const Retriever& r, const std::string& raw);
 // The `resolve` answer: how the argument `name` matches the space's entity names.
-std::string resolve_answer(const std::string& space_id, const ojson& args);
+ToolResult resolve_answer(const std::string& space_id, const ojson& args);
 
 // The cached retriever and name matcher of a space (rebuilt when its head commit moves).
 struct SpaceLookup {

@@ -1,6 +1,7 @@
 // The read tools: recall, find, recall_facts, recall_why, recall_open, recall_conflicts,
 // expand, query and resolve. They answer from the space's cached retriever (read_tools.h).
 #include "mcp/read_tools.h"
+#include "mcp/result_schema.h"
 #include "mcp/tool_schema.h"
 #include "mcp/tool_table.h"
 #include "util/text.h"
@@ -34,14 +35,20 @@ MatchQuery match_query(const ojson& args) {
   return mq;
 }
 
-// A read tool: its definition and the read it makes.
+// A read tool: its definition and the read it makes. Its structured content is the
+// cards; `with_query` adds the query argument to it (recall, find).
 Tool read_tool(ojson definition, bool reports_progress,
-               std::function<ReadAnswer(const Retriever&, const ojson&)> read) {
+               std::function<ReadAnswer(const Retriever&, const ojson&)> read,
+               bool with_query = false) {
   Tool t;
   t.definition = std::move(definition);
+  t.definition["outputSchema"] = cards_result_schema();
   t.reports_progress = reports_progress;
-  t.handler = [read = std::move(read)](const ToolRequest& r) {
-    return answer_read(r.space_id, [&](const Retriever& retriever) { return read(retriever, r.args); });
+  t.handler = [read = std::move(read), with_query](const ToolRequest& r) {
+    ToolResult answer = answer_read(
+        r.space_id, [&](const Retriever& retriever) { return read(retriever, r.args); });
+    if (with_query) answer.structured["query"] = text_arg(r.args, "query");
+    return answer;
   };
   return t;
 }
@@ -63,7 +70,8 @@ Routes automatically by query:
 
 Returns Cards: a compact node + ranked typed link [stub]s you can expand() only if you still lack that context. Retrieval is navigation, not a dump — token cost is bounded per hop.)ZD", true,
                       {{"query", string_schema(), "natural-language query", true}}),
-      true, [](const Retriever& r, const ojson& args) { return route_recall(r, text_arg(args, "query")); }));
+      true, [](const Retriever& r, const ojson& args) { return route_recall(r, text_arg(args, "query")); },
+      true));
   tools.push_back(read_tool(
       tool_definition("find", "Find entities", 
                       R"ZD(Entry search — the only fuzzy step. Returns up to k entry Cards matching a query. Use this to get an entity id, then recall_facts / recall_why / expand to navigate from there.)ZD", true,
@@ -72,7 +80,8 @@ Returns Cards: a compact node + ranked typed link [stub]s you can expand() only 
       true, [](const Retriever& r, const ojson& args) {
         std::string query = text_arg(args, "query");
         return ReadAnswer{"find", r.find(query, static_cast<int>(int_arg(args, "k", 5)))};
-      }));
+      },
+      true));
   tools.push_back(read_tool(
       tool_definition("recall_facts", "Recall facts", 
                       R"ZD(Subject layer: an entity Card + its ranked subject neighbors (who/what it relates to). Use for people, orgs, projects, tools — things that exist independent of reasoning.)ZD", true,
@@ -144,6 +153,7 @@ Returns exactly the matching Cards (a set, not a ranked guess). `role` is the AU
   [new]     Name              — no match; safe to create
 ALWAYS call before commit if unsure of an entity's canonical name.)ZD", true,
                                        {{"name", string_schema(), nullptr, true}});
+  resolve.definition["outputSchema"] = resolution_schema();
   resolve.handler = [](const ToolRequest& r) {
     return resolve_answer(r.space_id, r.args);
   };

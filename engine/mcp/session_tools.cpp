@@ -7,6 +7,7 @@
 #include "core/paths.h"
 #include "core/space_ids.h"
 #include "mcp/read_tools.h"
+#include "mcp/result_schema.h"
 #include "mcp/tool_schema.h"
 #include "mcp/tool_table.h"
 #include "packs/signing_identity.h"
@@ -42,12 +43,14 @@ bool same_space(const std::string& a, const std::string& b) {
 
 bool is_soul(const std::string& id) { return id.rfind("soul-", 0) == 0; }
 
-std::string whoami(Session& session) {
+ToolResult whoami(Session& session) {
   auto identity = get_user_identity();
   std::vector<std::string> lines = {identity.user_name + " <" + identity.user_email + ">"};
+  ojson fingerprint;
   try {
-    lines.push_back("ZEPHOL ID: ◈ " + SigningIdentity::load_default().fingerprint() +
-                    " (Ed25519 — signs every exported soul)");
+    std::string fp = SigningIdentity::load_default().fingerprint();
+    lines.push_back("ZEPHOL ID: ◈ " + fp + " (Ed25519 — signs every exported soul)");
+    fingerprint = fp;
   } catch (const std::exception&) {
   }
   lines.push_back("agent: " + identity.agent_id);
@@ -55,26 +58,42 @@ std::string whoami(Session& session) {
   lines.push_back("active space (user's app): " + (active.empty() ? "(none)" : active));
   const auto& out = session.checked_out();
   lines.push_back("checked out (this session): " + (out ? *out : "(none — following the app)"));
-  return join(lines, "\n");
+  ToolResult answer(join(lines, "\n"));
+  answer.structured = ojson{{"user_name", identity.user_name},
+                            {"user_email", identity.user_email},
+                            {"fingerprint", fingerprint},
+                            {"agent_id", identity.agent_id},
+                            {"active_space", active.empty() ? ojson() : ojson(active)},
+                            {"checked_out", out ? ojson(*out) : ojson()}};
+  return answer;
 }
 
-std::string spaces(Session& session) {
+ToolResult spaces(Session& session) {
   auto spaces = spaces_by_id();
-  if (spaces.empty()) return "No local Spaces yet.";
+  ToolResult answer;
+  answer.structured = ojson{{"spaces", ojson::array()}};
+  if (spaces.empty()) {
+    answer.text = "No local Spaces yet.";
+    return answer;
+  }
   std::string active = get_active_space();
   std::vector<std::string> lines = {"Local Spaces:"};
   for (const auto& space : spaces) {
     const std::string& id = space.id;
     std::vector<std::string> marks;
-    if (same_space(id, active)) marks.push_back("active in app");
-    if (session.checked_out() && same_space(*session.checked_out(), id))
-      marks.push_back("checked out");
+    const bool in_app = same_space(id, active);
+    const bool checked = session.checked_out() && same_space(*session.checked_out(), id);
+    if (in_app) marks.push_back("active in app");
+    if (checked) marks.push_back("checked out");
     if (is_soul(id)) marks.push_back("◈ soul");
     lines.push_back("  " + id + (marks.empty() ? "" : "  (" + join(marks, ", ") + ")"));
+    answer.structured["spaces"].push_back(ojson{
+        {"id", id}, {"active_in_app", in_app}, {"checked_out", checked}, {"soul", is_soul(id)}});
   }
   lines.push_back("");
   lines.push_back("Use checkout(space) to read/write one of these for this session.");
-  return join(lines, "\n");
+  answer.text = join(lines, "\n");
+  return answer;
 }
 
 std::string checkout(const ojson& args, Session& session) {
@@ -111,9 +130,11 @@ std::vector<Tool> session_tools() {
   std::vector<Tool> tools(3);
   tools[0].definition = tool_definition("whoami", "Who am I", 
       R"ZD(Current user identity + active Space + checked-out Space.)ZD", true, {}, false);
+  tools[0].definition["outputSchema"] = identity_schema();
   tools[0].handler = [](const ToolRequest& r) { return whoami(r.session); };
   tools[1].definition = tool_definition("spaces", "List spaces", 
       R"ZD(List every local Space — the user's vaults AND mounted souls (a soul = a .zepholpack imported as a Space: someone's whole mind, readable). Call this before checkout().)ZD", true, {}, false);
+  tools[1].definition["outputSchema"] = space_list_schema();
   tools[1].handler = [](const ToolRequest& r) { return spaces(r.session); };
   tools[2].definition =
       tool_definition("checkout", "Switch space", 

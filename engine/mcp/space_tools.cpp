@@ -1,6 +1,7 @@
 // The tools on a space as a whole: status and sync.
 #include <algorithm>
 
+#include "mcp/result_schema.h"
 #include "mcp/tool_schema.h"
 #include "mcp/tool_table.h"
 #include "service/space_documents.h"
@@ -38,8 +39,12 @@ Tool status_tool() {
   Tool t;
   t.definition = tool_definition("status", "Memory status", 
       R"ZD(Memory Space status — commit count, contributors, remote state.)ZD", true, {});
+  t.definition["outputSchema"] = status_schema();
   t.handler = [](const ToolRequest& r) {
-    return dump_compact(space_status(MemoryRepository::open(resolve_space(r.space_id))).to_json());
+    ojson status = space_status(MemoryRepository::open(resolve_space(r.space_id))).to_json();
+    ToolResult answer(dump_compact(status));
+    answer.structured = std::move(status);
+    return answer;
   };
   return t;
 }

@@ -1,5 +1,6 @@
 // The MCP tool table: every tool once, with its definition for tools/list (name, title,
-// description, input schema, annotations), whether it reports progress, whether it works
+// description, input schema, annotations and, for the typed tools, the output schema
+// their structured content follows), whether it reports progress, whether it works
 // on a space, and its handler. One file per tool group fills its part; tool_table.cpp
 // puts the groups in catalogue order. The table is built once and never changes, so it
 // is safe to read from any thread.
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "mcp/protocol.h"
 #include "mcp/session.h"
 #include "util/json.h"
 
@@ -26,8 +28,9 @@ struct Tool {
   ojson definition;  // as tools/list sends it
   bool uses_space = true;
   bool reports_progress = false;
-  // Answers the call; may throw (the dispatcher words the failure).
-  std::function<std::string(const ToolRequest&)> handler;
+  // Answers the call (text, and structured content for a tool with an output schema);
+  // may throw (the dispatcher words the failure).
+  std::function<ToolResult(const ToolRequest&)> handler;
 
   std::string name() const { return definition["name"].get<std::string>(); }
 };

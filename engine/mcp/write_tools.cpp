@@ -1,5 +1,6 @@
 // The write tools: commit (through its gates, agent_commit.h) and rename.
 #include "mcp/agent_commit.h"
+#include "mcp/result_schema.h"
 #include "mcp/tool_schema.h"
 #include "mcp/tool_table.h"
 
@@ -120,6 +121,7 @@ RESULT PROTOCOL — READ THE RESULT, THEN RESOLVE:
         "Set true ONLY for a genuine ROOT thought that belongs to no project and descends from "
         "nothing yet. Bypasses the orphan gate. Do NOT use it to skip attaching a thought that "
         "really does have a parent — attach the real edge instead."}});
+  tools[0].definition["outputSchema"] = commit_receipt_schema();
   tools[0].handler = [](const ToolRequest& r) { return run_commit(r.args, r.space_id, r.session); };
   tools[1].definition = tool_definition("rename", "Rename entity", 
       R"ZD(Reframe/rename an existing entity (e.g. a project that pivoted) WITHOUT losing its history. Keeps the SAME identity and every link — only the displayed name changes.
@@ -130,6 +132,7 @@ ALWAYS use this when something is renamed or reframed — never commit a new ent
   to     (required) — the new display name)ZD", false,
                                         {{"entity", string_schema(), nullptr, true},
                                          {"to", string_schema(), nullptr, true}});
+  tools[1].definition["outputSchema"] = rename_receipt_schema();
   tools[1].handler = [](const ToolRequest& r) { return run_rename(r.args, r.space_id, r.session); };
   return tools;
 }

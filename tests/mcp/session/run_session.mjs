@@ -80,11 +80,15 @@ export async function runSession(sidecar) {
     for (const [n, c] of CALLS.entries()) {
       progress = [];
       let text;
+      let isError = false;
+      let structured = false;
       try {
         const r = await client.callTool({ name: c.tool, arguments: c.args ?? {} }, undefined, {
           onprogress: () => {},
         });
-        text = (r.isError ? "(isError) " : "") + r.content.map((x) => x.text).join("");
+        text = r.content.map((x) => x.text).join("");
+        isError = Boolean(r.isError);
+        structured = r.structuredContent !== undefined;
       } catch (e) {
         text = `(protocol error) ${e.code ?? ""} ${e.message}`;
       }
@@ -95,6 +99,8 @@ export async function runSession(sidecar) {
         ranked: Boolean(c.ranked),
         progress: mask(JSON.stringify(progress)),
         text: mask(text),
+        isError,
+        structured,
       });
     }
     await client.close();
