@@ -54,7 +54,7 @@ function Breadcrumb() {
     crumbs = [{ label: t(titleKey(r.screen)) }];
   }
   return (
-    <nav className="zp-crumbs" aria-label="Breadcrumb" data-testid="breadcrumb">
+    <nav className="zp-crumbs" aria-label={t("header.breadcrumb")} data-testid="breadcrumb">
       {crumbs.map((c, i) => (
         <span key={i} className="zp-crumb">
           <span className="zp-crumb-sep" aria-hidden="true">

@@ -2,6 +2,7 @@
 // the interface's language.
 import type { Locale } from "../boot/boot";
 import { getLocale } from "../i18n/i18n";
+import { subjectText } from "./subjectText";
 
 const VERB_WORDS: Readonly<Record<string, string>> = {
   decide: "decided",
@@ -55,7 +56,7 @@ export function historyLine(subject: string, oldest: boolean, locale: Locale = "
     const text = m[3].trim();
     return word ? `${text} — ${say(word)}` : text;
   }
-  return `${s} — ${say(oldest ? "created" : "logged")}`;
+  return `${subjectText(s, locale)} — ${say(oldest ? "created" : "logged")}`;
 }
 
 /** Lines for a newest-first commit list: the last one is the oldest. */

@@ -68,6 +68,7 @@ const FRAME_TEXTS: Record<string, Entry> = {
     ko: "데스크톱 셸 없이 브라우저에서 실행 중 — 예시 기억을 보여줘요",
   },
   "header.commits": { en: "{n} commits", ko: "커밋 {n}개" },
+  "header.breadcrumb": { en: "Breadcrumb", ko: "현재 위치" },
   "header.sigil": { en: "Choose a sigil for this Space", ko: "이 스페이스의 기호 고르기" },
 
   // Sidebar
@@ -102,6 +103,8 @@ const FRAME_TEXTS: Record<string, Entry> = {
   "common.ok": { en: "OK", ko: "확인" },
   "common.close": { en: "Close", ko: "닫기" },
   "common.loading": { en: "Loading…", ko: "불러오는 중…" },
+  "common.showMore": { en: "show more", ko: "더 보기" },
+  "common.showLess": { en: "show less", ko: "접기" },
 
   // Path dialog (browser mode stands in for the native file dialog)
   "path.open": { en: "Open a file", ko: "파일 열기" },

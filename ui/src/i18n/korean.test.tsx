@@ -82,7 +82,7 @@ describe("Korean forms", () => {
           "Mina Park 님과 연결",
           "Claude Code 연결됨",
           "Save 저장",
-          "ann/me · https://x.io",
+          "ann/me · https://x.io · 7f3ca21",
           "Reconnect",
         ],
         PERSON_DATA,

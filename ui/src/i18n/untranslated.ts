@@ -74,7 +74,7 @@ const escape = (s: string) => s.replace(/[.*+?^${}()|[\]\\]/g, "\\$&");
 
 /**
  * The English words (two or more Latin letters) left in `texts` once every string of
- * `known` (the person's own data), every kept name and every address is taken out. Each
+ * `known` (the person's own data), every kept name, address and code is taken out. Each
  * word once, in order of first appearance.
  */
 export function englishWords(texts: readonly string[], known: readonly string[]): string[] {
@@ -87,8 +87,9 @@ export function englishWords(texts: readonly string[], known: readonly string[])
   const seen = new Set<string>();
   const out: string[] = [];
   for (const text of texts) {
-    // Addresses (a web address, an email, a path) are written as they are in any language.
-    const bare = text.replace(/\S*(:\/\/|@|\/)\S*/g, " ");
+    // Addresses (a web address, an email, a path) and codes with digits (a commit id, a
+    // key's fingerprint) are written as they are in any language.
+    const bare = text.replace(/\S*(:\/\/|@|\/)\S*/g, " ").replace(/\S*\d\S*/g, " ");
     const rest = pattern ? bare.replace(pattern, " ") : bare;
     for (const m of rest.matchAll(/[A-Za-z][A-Za-z'’]+/g)) {
       if (seen.has(m[0])) continue;

@@ -1,4 +1,6 @@
 // Today's lower cards: tensions between beliefs, projects with their next step, recent activity.
+import { subjectText } from "../../edit/subjectText";
+import { typeName } from "../../widgets/thoughts/labels";
 import { useApp } from "../../app/AppContext";
 import { useNav } from "../../app/NavContext";
 import type { Card, LogEntry } from "../../engine/records";
@@ -140,7 +142,11 @@ export function RecentCard({
         <ul className="zp-plain-list zp-today-recent">
           {entries.map((e) => (
             <li key={e.sha} data-testid="recent-row">
-              <span className="zp-today-label">{readableSubject(e.subject)}</span>
+              <span className="zp-today-label" title={readableSubject(e.subject)}>
+                {subjectText(readableSubject(e.subject), locale, (k) =>
+                  typeName(t, k).toLowerCase(),
+                )}
+              </span>
               {byAgent(e) && <span className="zp-badge is-ai">AI</span>}
               <span className="zp-today-age">
                 {ageText(e.time ?? "", now, locale === "ko" ? "ko-KR" : "en-US")}

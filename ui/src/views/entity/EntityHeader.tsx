@@ -1,9 +1,10 @@
 // The entity's header: sigil, the label (click to rename), the type menu, the layer
 // badge, the card's flags, the status and age line, and the principal star.
+import { typeDefName, typeName } from "../../widgets/thoughts/labels";
 import { useState } from "react";
 import { ageShort } from "../../edit/dates";
 import { entityRename, entitySetType, importanceSet } from "../../edit/operations";
-import { typeLabel, WIDE_TYPE_KEYS } from "../../edit/types";
+import { WIDE_TYPE_KEYS } from "../../edit/types";
 import { useI18n } from "../../i18n/i18n";
 import { useDismiss } from "../../widgets/useDismiss";
 import type { EntityModel } from "./entityModel";
@@ -76,7 +77,7 @@ export function EntityHeader({ model, edit }: { model: EntityModel; edit: Edit }
               onClick={() => setTypeMenu((v) => !v)}
             >
               <span className="zp-chip-dot" style={{ background: type.color }} />
-              {type.label}
+              {typeDefName(t, type)}
             </button>
             {typeMenu && (
               <div className="zp-menu zp-entity-type-menu" role="menu">
@@ -91,7 +92,7 @@ export function EntityHeader({ model, edit }: { model: EntityModel; edit: Edit }
                       if (key !== type.key) void edit.run([entitySetType(ref, key)]);
                     }}
                   >
-                    {typeLabel(key)}
+                    {typeName(t, key)}
                   </button>
                 ))}
               </div>

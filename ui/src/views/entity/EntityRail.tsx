@@ -1,4 +1,5 @@
 // The right rail: About (type, layer, status, flags, source) and Provenance.
+import { typeDefName } from "../../widgets/thoughts/labels";
 import { ageShort } from "../../edit/dates";
 import { useI18n } from "../../i18n/i18n";
 import type { EntityModel } from "./entityModel";
@@ -9,7 +10,7 @@ export function EntityRail({ model }: { model: EntityModel }) {
   const source = card?.source && card.source !== "vault" ? card.source : null;
   const prov = card?.provenance;
   const rows: Array<[string, string]> = [
-    [t("rail.type"), model.type.label],
+    [t("rail.type"), typeDefName(t, model.type)],
     [
       t("rail.layer"),
       model.layer === "knowing" ? t("entity.layer.knowing") : t("entity.layer.subject"),

@@ -1,5 +1,7 @@
 // "Properties": every field with its tier and value trail. Selected fields get the
 // selection bar: Edit, Mask/Show, History, Export and Delete.
+import { readableKey } from "../../edit/readable";
+import { LongText } from "../../widgets/LongText";
 import { useState } from "react";
 import { exportText, visibilityToggle, type PropertyRow } from "../../edit/entityFacts";
 import { ageShort } from "../../edit/dates";
@@ -60,7 +62,9 @@ export function PropertiesSection({ model }: { model: EntityModel }) {
                 onChange={() => pick(row.name)}
                 aria-label={row.name}
               />
-              <span className="zp-prop-name zp-mono">{row.name}</span>
+              <span className="zp-prop-name" title={row.name}>
+                {readableKey(row.name)}
+              </span>
               <span
                 className={`zp-prop-value${row.tier !== "open" ? " is-hidden" : ""}`}
                 onClick={(e) => {
@@ -69,7 +73,7 @@ export function PropertiesSection({ model }: { model: EntityModel }) {
                   setRevealed((r) => (r === row.name ? null : row.name));
                 }}
               >
-                {shownValue(row, revealed === row.name)}
+                <LongText text={shownValue(row, revealed === row.name)} />
               </span>
               {row.tier !== "open" ? (
                 <span className={`zp-chip is-tier is-${row.tier}`}>

@@ -1,6 +1,7 @@
 // The Registry ("/registry"): every entity of the space grouped by type, "In focus" first,
 // a search over labels and field values, and in the thinking layer the thoughts by type.
 // The list is virtualised so ten thousand entities scroll like ten.
+import { typeDefName } from "../../widgets/thoughts/labels";
 import { useVirtualizer } from "@tanstack/react-virtual";
 import { useEffect, useMemo, useRef, useState } from "react";
 import { useApp } from "../../app/AppContext";
@@ -57,7 +58,7 @@ export function RegistryScreen() {
           ? t("explore.reg.results", { n: g.items.length })
           : g.key === "focus"
             ? t("explore.reg.focus", { n: g.items.length })
-            : g.title;
+            : typeDefName(t, { key: g.key, label: g.title });
       out.push({
         kind: "head",
         key: `g:${g.key}`,
@@ -74,7 +75,7 @@ export function RegistryScreen() {
       out.push({
         kind: "head",
         key: `t:${g.type}`,
-        title: `${def.label} · ${t("explore.reg.thoughts")}`,
+        title: `${typeDefName(t, def)} · ${t("explore.reg.thoughts")}`,
         sigil: def.sigil,
         color: def.color,
         count: g.rows.length,

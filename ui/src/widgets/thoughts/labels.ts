@@ -1,5 +1,5 @@
 // How thought types and statuses are named on screen, in the current language.
-import { typeDef, TODO_STATUSES } from "../../edit/types";
+import { typeDef, typeLabel, TODO_STATUSES, type TypeDef } from "../../edit/types";
 import { readableKey } from "../../edit/readable";
 import { DICT } from "../../i18n/dict";
 
@@ -14,6 +14,15 @@ export function typeName(t: T, type: string | undefined): string {
   if (Object.prototype.hasOwnProperty.call(DICT, `type.${key}`)) return t(`type.${key}`);
   const words = readableKey(key);
   return words ? words[0].toUpperCase() + words.slice(1) : t("type.entity");
+}
+
+/**
+ * The name of a type as a space defines it: a built-in type not renamed by the space reads
+ * in the current language; a type the space named itself keeps its name.
+ */
+export function typeDefName(t: T, def: Pick<TypeDef, "key" | "label">): string {
+  const builtin = def.label === typeDef(def.key).label || def.label === typeLabel(def.key);
+  return builtin || !def.label ? typeName(t, def.key) : def.label;
 }
 
 export function thoughtTypeName(t: T, type: string): string {
