@@ -10,6 +10,10 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <ranges>
+#include <algorithm>
+#include <cctype>
 
 #include "util/crypto.h"
 #include "util/error.h"
@@ -29,7 +33,18 @@ const std::vector<ModelSource>& known_sources() {
        {"config.json", "sentencepiece.bpe.model", "model.safetensors"},
        {"sentence_bert_config.json"},
        {"", "", false, 0},
-       {{"model.safetensors", {"eaa086f0ffee582aeb45b36e34cdd1fe2d6de2bef61f8a559a1bbc9bd955917b"}}}},
+       // Every file of the revision is pinned, so a hub that serves it only as "main" can
+       // be checked file by file.
+       {{"config.json",
+         {"6300193cb75e01cf80c96decef7187dfb33094d97cc1490b7ead6ff134476e4e", 645,
+          "c06d5b49495f044e6380e68a60538be17a6bd5d1"}},
+        {"sentence_bert_config.json",
+         {"70f4448f31320443fe3557cacea5abf2dcc4915dda8c80646bec9f3bb0aa5a1f", 53,
+          "5fd10429389515d3e5cccdeda08cae5fea1ae82e"}},
+        {"sentencepiece.bpe.model",
+         {"cfc8146abe2a0488e9e2a0c56de7952f7c11ab059eca145a0a727afce0db2865", 5'069'051}},
+        {"model.safetensors",
+         {"eaa086f0ffee582aeb45b36e34cdd1fe2d6de2bef61f8a559a1bbc9bd955917b", 470'641'600}}}},
       // The e5 models are trained with these prefixes and compared after normalising.
       {kMaxRecallModel,
        "3d7cfbdacd47fdda877c5cd8a79fbcc4f2a574f3",
@@ -48,6 +63,23 @@ std::string env(const char* name) {
   return v ? std::string(v) : std::string();
 }
 
+// A whole number of seconds from the environment, or `fallback` when unset or unusable.
+std::chrono::seconds env_seconds(const char* name, std::chrono::seconds fallback) {
+  const std::string text = env(name);
+  if (text.empty()) return fallback;
+  char* end = nullptr;
+  const double v = std::strtod(text.c_str(), &end);
+  if (end == text.c_str() || *end != '\0' || !(v > 0)) return fallback;
+  // A day is more than any request needs; larger values mean "no limit" to the user.
+  return std::chrono::seconds(static_cast<int64_t>(std::min(v, 86400.0)));
+}
+
+bool env_flag(const char* name) {
+  std::string v = env(name);
+  for (char& c : v) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return v == "1" || v == "true" || v == "yes" || v == "on";
+}
+
 // Options shared by every request: http(s) only, redirects followed (the hub sends large
 // files to a content host), no total time limit but a stall limit.
 http::Request hub_request(const std::string& url) {
@@ -56,7 +88,7 @@ http::Request hub_request(const std::string& url) {
   r.max_redirects = 10;
   r.connect_timeout = std::chrono::seconds(30);
   r.low_speed_bytes = 1024;
-  r.low_speed_time = std::chrono::seconds(60);
+  r.low_speed_time = env_seconds("HF_HUB_DOWNLOAD_TIMEOUT", std::chrono::seconds(60));
   r.user_agent = "zephol-sidecar";
   return r;
 }
@@ -67,21 +99,22 @@ struct RemoteFile {
   std::string blob_id;   // small files: the git blob id
 };
 
-// The hub's listing of the revision's top folder: path -> size and digest.
-std::map<std::string, RemoteFile> list_revision(const ModelSource& source, const std::string& hub) {
-  const std::string url = hub + "/api/models/" + source.repo + "/tree/" + source.revision;
+// The hub's listing of a revision's top folder: path -> size and digest. nullopt when the
+// hub answers that it has no such revision (any answer but 200).
+std::optional<std::map<std::string, RemoteFile>> list_revision(const ModelSource& source,
+                                                               const std::string& revision,
+                                                               const std::string& hub) {
+  const std::string url = hub + "/api/models/" + source.repo + "/tree/" + revision;
   http::Response answer;
   try {
-    answer = http::fetch(hub_request(url));  // a listing is never over the 16 MiB cap
+    http::Request request = hub_request(url);
+    request.timeout = env_seconds("HF_HUB_ETAG_TIMEOUT", std::chrono::seconds(300));
+    answer = http::fetch(request);  // a listing is never over the 16 MiB cap
   } catch (const http::HttpError& e) {
     throw Error("cannot reach the model hub at " + hub + ": " + e.what());
   }
-  const long status = answer.status;
-  const std::string& body = answer.body;
-  if (status != 200)
-    throw Error("the model hub has no revision " + source.revision + " of " + source.repo +
-                " (HTTP " + std::to_string(status) + ")");
-  json listing = json::parse(body, nullptr, false);
+  if (answer.status != 200) return std::nullopt;
+  json listing = json::parse(answer.body, nullptr, false);
   if (!listing.is_array()) throw Error("the model hub sent an unreadable file list for " + source.repo);
   std::map<std::string, RemoteFile> files;
   for (auto& entry : listing) {
@@ -151,7 +184,8 @@ bool write_part(Download* d, long status, std::string_view piece) {
   return true;
 }
 
-void verify(const std::filesystem::path& file, const RemoteFile& remote, const std::string& label) {
+void verify(const std::filesystem::path& file, const RemoteFile& remote, const PinnedFile* pin,
+            const std::string& label) {
   std::error_code ec;
   const auto size = static_cast<int64_t>(std::filesystem::file_size(file, ec));
   if (ec || size != remote.size)
@@ -162,6 +196,10 @@ void verify(const std::filesystem::path& file, const RemoteFile& remote, const s
                               : crypto::file_digest_hex(file, crypto::FileDigest::kSha256);
   const std::string& want = remote.sha256.empty() ? remote.blob_id : remote.sha256;
   if (got != want) throw Error("download of " + label + " is corrupt (checksum mismatch)");
+  // Small files are listed by their git blob id; their pinned SHA-256 is checked here.
+  if (pin && !pin->sha256.empty() && remote.sha256.empty() &&
+      crypto::file_digest_hex(file, crypto::FileDigest::kSha256) != pin->sha256)
+    throw Error("download of " + label + " differs from the pinned file (checksum mismatch)");
 }
 
 void fsync_path(const std::filesystem::path& path) {
@@ -172,7 +210,8 @@ void fsync_path(const std::filesystem::path& path) {
   }
 }
 
-void fetch_one(const ModelSource& source, const std::filesystem::path& folder, const std::string& hub,
+void fetch_one(const ModelSource& source, const std::string& revision,
+               const std::filesystem::path& folder, const std::string& hub,
                const std::string& name, const RemoteFile& remote, const ProgressFn& progress) {
   const std::string label = source.repo + "/" + name;
   if (remote.size < 0 || (remote.sha256.empty() && remote.blob_id.empty()))
@@ -193,7 +232,7 @@ void fetch_one(const ModelSource& source, const std::filesystem::path& folder, c
     if (!out) throw Error("cannot write " + part.string() + ": " + std::strerror(errno));
     std::unique_ptr<FILE, int (*)(FILE*)> closer(out, std::fclose);
     http::Request request =
-        hub_request(hub + "/" + source.repo + "/resolve/" + source.revision + "/" + name);
+        hub_request(hub + "/" + source.repo + "/resolve/" + revision + "/" + name);
     request.fail_on_http_error = true;
     if (have > 0) request.range = std::to_string(have) + "-";
     Download d;
@@ -220,7 +259,8 @@ void fetch_one(const ModelSource& source, const std::filesystem::path& folder, c
     }
   }
   try {
-    verify(part, remote, label);
+    auto pin = source.pinned.find(name);
+    verify(part, remote, pin == source.pinned.end() ? nullptr : &pin->second, label);
   } catch (...) {
     std::filesystem::remove(part, ec);  // a corrupt file must not be resumed
     throw;
@@ -243,6 +283,8 @@ bool is_known_model(const std::string& model_name) { return find_model_source(mo
 
 std::string model_hub_url() {
   std::string hub = env("ZEPHOL_MODEL_HUB_URL");
+  if (hub.empty() && env_flag("HF_HUB_OFFLINE")) return std::string();
+  if (hub.empty()) hub = env("HF_ENDPOINT");
   if (hub.empty()) hub = kPublicHub;
   while (!hub.empty() && hub.back() == '/') hub.pop_back();
   return hub;
@@ -280,35 +322,70 @@ void fetch_model_files(const ModelSource& source, const std::filesystem::path& f
   if (missing(source.required_files).empty()) return;
   if (hub_url.empty()) {
     throw Error("the model folder " + folder.string() + " does not hold " +
-                missing(source.required_files).front() + " of " + source.repo);
+                missing(source.required_files).front() + " of " + source.repo +
+                (std::getenv("ZEPHOL_MODEL_DIR") || !env_flag("HF_HUB_OFFLINE")
+                     ? std::string()
+                     : std::string(" and HF_HUB_OFFLINE forbids downloading it")));
   }
   ensure_dir(folder);
   FileLock lock(folder / ".download.lock");
   const auto need = missing(source.required_files);
   if (need.empty()) return;  // another process fetched them meanwhile
   if (progress) progress("fetching model " + source.repo + " (revision " + source.revision.substr(0, 8) + ")");
-  const auto remote = list_revision(source, hub_url);
+  std::string revision = source.revision;
+  auto listed = list_revision(source, revision, hub_url);
+  if (!listed) {
+    revision = "main";
+    listed = list_revision(source, revision, hub_url);
+    if (!listed)
+      throw Error("the model hub has no revision " + source.revision + " of " + source.repo +
+                  " (nor a main revision)");
+    if (progress)
+      progress("the model hub serves " + source.repo + " as main, not as " +
+               source.revision.substr(0, 8) + "; taking it only where every file is the pinned one");
+  }
+  const auto& remote = *listed;
   for (const auto& name : need)
     if (!remote.count(name))
-      throw Error("the model hub's revision " + source.revision + " of " + source.repo +
+      throw Error("the model hub's revision " + revision + " of " + source.repo +
                   " has no file " + name);
-  for (const auto& [name, pin] : source.pinned) {
+  std::vector<std::string> optional;
+  for (const auto& name : missing(source.optional_files))
+    if (remote.count(name)) optional.push_back(name);
+  for (const auto& name : source.pinned | std::views::keys) {
     auto it = remote.find(name);
     if (it == remote.end()) continue;
-    if (it->second.sha256 != pin.sha256)
+    const PinnedFile& pin = source.pinned.at(name);
+    const RemoteFile& listed_file = it->second;
+    const bool lfs = !listed_file.sha256.empty();
+    if ((lfs && listed_file.sha256 != pin.sha256) ||
+        (!lfs && !pin.blob_id.empty() && listed_file.blob_id != pin.blob_id))
       throw Error("the model hub lists " + source.repo + "/" + name +
                   " with another checksum than the pinned one; refusing to download it");
-    if (pin.size >= 0 && it->second.size != pin.size)
+    if (pin.size >= 0 && listed_file.size != pin.size)
       throw Error("the model hub lists " + source.repo + "/" + name + " with " +
-                  std::to_string(it->second.size) + " bytes instead of the pinned " +
+                  std::to_string(listed_file.size) + " bytes instead of the pinned " +
                   std::to_string(pin.size) + "; refusing to download it");
   }
-  // Optional files first: once the required ones are all present nothing is fetched again.
-  for (const auto& name : missing(source.optional_files)) {
-    auto it = remote.find(name);
-    if (it != remote.end()) fetch_one(source, folder, hub_url, name, it->second, progress);
+  if (revision != source.revision) {
+    // Another name than the pin: only bytes that are checkably the pinned ones will do.
+    std::vector<std::string> fetched = need;
+    fetched.insert(fetched.end(), optional.begin(), optional.end());
+    for (const auto& name : fetched) {
+      auto pin = source.pinned.find(name);
+      const bool lfs = !remote.at(name).sha256.empty();
+      if (pin == source.pinned.end() || pin->second.size < 0 ||
+          (lfs ? pin->second.sha256.empty() : pin->second.blob_id.empty()))
+        throw Error("the model hub has no revision " + source.revision + " of " + source.repo +
+                    ", and its main revision's " + name +
+                    " cannot be checked against a pinned digest; refusing to download it");
+    }
   }
-  for (const auto& name : need) fetch_one(source, folder, hub_url, name, remote.at(name), progress);
+  // Optional files first: once the required ones are all present nothing is fetched again.
+  for (const auto& name : optional)
+    fetch_one(source, revision, folder, hub_url, name, remote.at(name), progress);
+  for (const auto& name : need)
+    fetch_one(source, revision, folder, hub_url, name, remote.at(name), progress);
 }
 
 std::string sha256_file(const std::filesystem::path& path) {

@@ -1,16 +1,26 @@
 // Where a model's files come from: the folder named by ZEPHOL_MODEL_DIR (offline; nothing
 // is fetched), else the local cache ($XDG_CACHE_HOME/zephol/models/<repo>/<revision>, or
 // ~/.cache/... without XDG_CACHE_HOME), filled on first use from the model hub
-// ($ZEPHOL_MODEL_HUB_URL, default the public hub).
+// ($ZEPHOL_MODEL_HUB_URL, else $HF_ENDPOINT, else the public hub). With HF_HUB_OFFLINE
+// set nothing is fetched either; HF_HUB_ETAG_TIMEOUT bounds the listing request and
+// HF_HUB_DOWNLOAD_TIMEOUT how long a download may stall (seconds, as the hub's own client
+// reads them).
 //
-// Downloads are pinned to one revision (a commit id of the model's repository). The hub's
-// listing of that revision gives every file's size and digest (SHA-256 for large files,
-// the git blob id for small ones), and digests recorded here in advance must agree; a file is fetched into "<name>.part", resumed from
-// there after an interruption, checked against its size and digest and only then renamed
-// into place, so the cache never holds a partial or unverified file. Only the fixed files
-// of the model (JSON configs, the sentencepiece model, safetensors weights) are fetched;
-// nothing executable or pickled. One process fetches a model at a time (a lock file in
-// the model's cache folder).
+// Revisions. Downloads are pinned to one revision (a commit id of the model's
+// repository) and the cache folder is named after it. The hub's listing of that revision
+// gives every file's size and digest (SHA-256 for large files, the git blob id for small
+// ones), and digests recorded here in advance must agree. A hub that does not know the
+// pinned commit (a mirror that keeps only branches) is asked for "main" instead, and that
+// revision is used only when every file to fetch is pinned and listed with exactly the
+// pinned size and digest: the bytes are then the pinned revision's whatever the name, so
+// they go into the pinned folder. A digest that differs is refused before anything is
+// fetched. Files come from the hub's per-file download address
+// (<hub>/<repo>/resolve/<revision>/<file>), each into "<name>.part", resumed from there
+// after an interruption, checked against its size, its listed digest and its pinned
+// SHA-256, and only then renamed into place, so the cache never holds a partial or
+// unverified file. Only the fixed files of the model (JSON configs, the sentencepiece
+// model, safetensors weights) are fetched; nothing executable or pickled. One process
+// fetches a model at a time (a lock file in the model's cache folder).
 #pragma once
 
 #include <cstdint>
@@ -26,8 +36,9 @@ namespace zephol::dense {
 
 // A file's content known in advance: the hub's listing must give exactly these.
 struct PinnedFile {
-  std::string sha256;  // hex
-  int64_t size = -1;   // bytes; -1 when not pinned
+  std::string sha256;   // hex, of the content
+  int64_t size = -1;    // bytes; -1 when not pinned
+  std::string blob_id;  // git blob id (hex), which the hub lists for small files; may be empty
 };
 
 struct ModelSource {
@@ -59,7 +70,8 @@ std::filesystem::path model_folder(const ModelSource& source);
 void fetch_model_files(const ModelSource& source, const std::filesystem::path& folder,
                        const std::string& hub_url, const ProgressFn& progress);
 
-// The hub address from ZEPHOL_MODEL_HUB_URL, else the public hub; no trailing "/".
+// The hub address from ZEPHOL_MODEL_HUB_URL, else HF_ENDPOINT, else the public hub; no
+// trailing "/". Empty when HF_HUB_OFFLINE asks for no downloads.
 std::string model_hub_url();
 
 // Hex digests of a file's content, for checking downloads.

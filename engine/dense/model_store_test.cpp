@@ -6,6 +6,7 @@
 #include <httplib.h>
 
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -38,7 +39,7 @@ class FakeHub {
       }
       listing_.push_back(item);
     }
-    server_.Get(R"(/api/models/(.+)/tree/([0-9a-f]+))", [this](const httplib::Request& req, httplib::Response& res) {
+    server_.Get(R"(/api/models/(.+)/tree/([0-9a-z]+))", [this](const httplib::Request& req, httplib::Response& res) {
       std::lock_guard<std::mutex> lock(mu_);
       ++requests_;
       if (req.matches[2] != revision_) {
@@ -47,9 +48,10 @@ class FakeHub {
       }
       res.set_content(listing_.dump(), "application/json");
     });
-    server_.Get(R"(/(.+)/resolve/([0-9a-f]+)/([^/]+))", [this](const httplib::Request& req, httplib::Response& res) {
+    server_.Get(R"(/(.+)/resolve/([0-9a-z]+)/([^/]+))", [this](const httplib::Request& req, httplib::Response& res) {
       std::lock_guard<std::mutex> lock(mu_);
       ++requests_;
+      resolved_.push_back(std::string(req.matches[2]) + "/" + std::string(req.matches[3]));
       res.set_redirect("/content/" + std::string(req.matches[3]));
     });
     server_.Get(R"(/content/([^/]+))", [this](const httplib::Request& req, httplib::Response& res) {
@@ -103,6 +105,8 @@ class FakeHub {
   }
   int requests() { std::lock_guard<std::mutex> l(mu_); return requests_; }
   std::vector<std::string> ranges() { std::lock_guard<std::mutex> l(mu_); return ranges_; }
+  // "<revision>/<file>" of every download address asked for.
+  std::vector<std::string> resolved() { std::lock_guard<std::mutex> l(mu_); return resolved_; }
 
  private:
   httplib::Server server_;
@@ -113,7 +117,7 @@ class FakeHub {
   json listing_ = json::array();
   std::string revision_, cut_, tamper_;
   int requests_ = 0;
-  std::vector<std::string> ranges_;
+  std::vector<std::string> ranges_, resolved_;
 };
 
 class ModelDownload : public TinyModels {
@@ -138,6 +142,9 @@ class ModelDownload : public TinyModels {
   std::unique_ptr<EmbeddingModel> load(const char* name = kMaxRecallModel) {
     ModelSource source = *find_model_source(name);
     if (std::string(name) == kMaxRecallModel) source.pinned.clear();
+    return load_source(source);
+  }
+  std::unique_ptr<EmbeddingModel> load_source(const ModelSource& source) {
     return load_model_from_source(source, [this](const std::string& line) { progress_.push_back(line); });
   }
   std::string load_error(const char* name = kMaxRecallModel) {
@@ -147,6 +154,26 @@ class ModelDownload : public TinyModels {
       return e.what();
     }
     return "(loaded)";
+  }
+  std::string source_error(const ModelSource& source) {
+    try {
+      load_source(source);
+    } catch (const Error& e) {
+      return e.what();
+    }
+    return "(loaded)";
+  }
+  // The max model's source with every file of the tiny model pinned as it is.
+  ModelSource pinned_to_tiny_files() const {
+    ModelSource source = *find_model_source(kMaxRecallModel);
+    source.pinned.clear();
+    for (auto& entry : stdfs::directory_iterator(dir_->path() / "xlmr")) {
+      const auto& path = entry.path();
+      source.pinned[path.filename().string()] = {sha256_file(path),
+                                                 static_cast<int64_t>(stdfs::file_size(path)),
+                                                 git_blob_id_file(path)};
+    }
+    return source;
   }
 
   testing::TempDir cache_;
@@ -248,6 +275,76 @@ TEST_F(ModelDownload, WeightsThatDifferFromThePinnedDigestAreRefused) {
   const auto minilm = cache_.path() / "zephol" / "models" / kDefaultModel;
   EXPECT_FALSE(stdfs::exists(minilm / find_model_source(kDefaultModel)->revision / "model.safetensors"));
   EXPECT_FALSE(stdfs::exists(minilm / find_model_source(kDefaultModel)->revision / "model.safetensors.part"));
+}
+
+// A hub that keeps only branches serves the pinned bytes as "main": they are taken, into
+// the pinned revision's folder, only when every file is pinned and matches its pin.
+TEST_F(ModelDownload, MainRevisionIsTakenOnlyWhenEveryFileMatchesItsPin) {
+  hub_->set_revision("main");
+  const ModelSource pinned = pinned_to_tiny_files();
+
+  struct Case {
+    const char* what;
+    std::function<void(ModelSource&)> change;
+    const char* error;  // nullptr: loads
+  };
+  const std::vector<Case> cases = {
+      {"an unpinned file", [](ModelSource& s) { s.pinned.erase("config.json"); },
+       "main revision's config.json cannot be checked against a pinned digest"},
+      {"other weights", [](ModelSource& s) { s.pinned["model.safetensors"].sha256[0] ^= 1; },
+       "model.safetensors with another checksum than the pinned one"},
+      {"another small file", [](ModelSource& s) { s.pinned["config.json"].blob_id[0] ^= 1; },
+       "config.json with another checksum than the pinned one"},
+      {"a small file whose content is not the pinned one",
+       [](ModelSource& s) { s.pinned["config.json"].sha256[0] ^= 1; },
+       "config.json differs from the pinned file"},
+      {"every file as pinned", [](ModelSource&) {}, nullptr},
+  };
+  for (const auto& c : cases) {
+    ModelSource source = pinned;
+    c.change(source);
+    const std::string got = source_error(source);
+    if (c.error) {
+      EXPECT_NE(got.find(c.error), std::string::npos) << c.what << ": " << got;
+      EXPECT_FALSE(stdfs::exists(folder() / "model.safetensors")) << c.what;
+      EXPECT_FALSE(stdfs::exists(folder() / "config.json")) << c.what;
+    } else {
+      EXPECT_EQ(got, "(loaded)") << c.what;
+    }
+  }
+  EXPECT_EQ(read_file(folder() / "model.safetensors"), read_file(dir_->path() / "xlmr" / "model.safetensors"));
+  for (const auto& asked : hub_->resolved()) EXPECT_TRUE(asked.starts_with("main/")) << asked;
+  bool said = false;
+  for (const auto& line : progress_) said |= line.find("serves " + std::string(kMaxRecallModel) + " as main") != std::string::npos;
+  EXPECT_TRUE(said);
+}
+
+// The hub's address and offline switch come from the variables the hub's own client reads.
+TEST(ModelHubAddress, FollowsTheEnvironment) {
+  struct Case {
+    const char* zephol;
+    const char* endpoint;
+    const char* offline;
+    std::string want;
+  };
+  const std::vector<Case> cases = {
+      {"http://mirror.invalid/", nullptr, nullptr, "http://mirror.invalid"},
+      {nullptr, "http://endpoint.invalid//", nullptr, "http://endpoint.invalid"},
+      {"http://mirror.invalid", "http://endpoint.invalid", nullptr, "http://mirror.invalid"},
+      {nullptr, "http://endpoint.invalid", "1", ""},
+      {nullptr, "http://endpoint.invalid", "0", "http://endpoint.invalid"},
+  };
+  for (const auto& c : cases) {
+    auto set = [](const char* name, const char* value) {
+      if (value) ::setenv(name, value, 1); else ::unsetenv(name);
+    };
+    set("ZEPHOL_MODEL_HUB_URL", c.zephol);
+    set("HF_ENDPOINT", c.endpoint);
+    set("HF_HUB_OFFLINE", c.offline);
+    EXPECT_EQ(model_hub_url(), c.want) << (c.zephol ? c.zephol : "-") << " " << (c.endpoint ? c.endpoint : "-");
+  }
+  for (const char* name : {"ZEPHOL_MODEL_HUB_URL", "HF_ENDPOINT", "HF_HUB_OFFLINE"}) ::unsetenv(name);
+  EXPECT_FALSE(model_hub_url().empty());
 }
 
 }  // namespace

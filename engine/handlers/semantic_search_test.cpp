@@ -1,4 +1,5 @@
-// The desktop's background model load with a real (tiny) model: once the state is
+// The desktop's background model load, with a tiny model from a model folder and with the
+// standard model fetched by name as a user's machine fetches it: once the state is
 // "ready", the next search rebuilds the space's index with embeddings.
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -9,6 +10,7 @@
 #include "core/memory_repository.h"
 #include "core/paths.h"
 #include "core/test_data_root.h"
+#include "dense/testdata/standard_model.h"
 #include "dense/testdata/tiny_models.h"
 #include "handlers/all_methods.h"
 #include "retrieval/semantic.h"
@@ -18,6 +20,16 @@ namespace zephol {
 namespace {
 
 using SemanticSearchTest = dense::TinyModels;
+
+ojson wait_for_load(Registry& registry) {
+  ojson status;
+  for (int i = 0; i < 1200; ++i) {  // the load runs in the background; allow it minutes
+    status = registry.dispatch("semantic.status", ojson::object());
+    if (status["state"] == "ready" || status["state"] == "error") break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return status;
+}
 
 TEST_F(SemanticSearchTest, ReadyModelAddsEmbeddingsToTheIndex) {
   testing::TempDir models;
@@ -49,6 +61,42 @@ TEST_F(SemanticSearchTest, ReadyModelAddsEmbeddingsToTheIndex) {
   EXPECT_TRUE(pack->has_dense());
   unsetenv("ZEPHOL_MODEL_DIR");
   unsetenv("ZEPHOL_MODEL_HUB_URL");
+}
+
+// By name, with no model folder: the standard model comes from the user's model cache
+// (fetched there on first use), the ready line is written, and a Korean question finds
+// the English memory it shares no word with.
+TEST(SemanticSearchByName, StandardModelMakesSearchCrossLingual) {
+  ZEPHOL_REQUIRE_STANDARD_MODEL();
+  Registry registry;
+  register_all_methods(registry);
+  MemoryRepository repo = MemoryRepository::create("team/meaning", "meaning", "tester");
+  repo.write("notes.md",
+             "[[Kettle Plan]]\n>>what: boil water faster in the morning\n"
+             "[[Price Review]]\n>>what: what the release costs our customers\n"
+             "[[Hiring Round]]\n>>what: two new engineers join in spring\n");
+  repo.commit("seed");
+
+  ::testing::internal::CaptureStderr();
+  registry.dispatch("semantic.set_model", {{"mode", "standard"}});  // drops any model loaded before
+  const ojson status = wait_for_load(registry);
+  const std::string log = ::testing::internal::GetCapturedStderr();
+  ASSERT_EQ(status["state"], "ready") << status.dump() << log;
+  EXPECT_EQ(status["model"], DEFAULT_MODEL);
+  EXPECT_NE(log.find("[sidecar] semantic search ready\n"), std::string::npos) << log;
+
+  struct Case {
+    const char* query;
+    const char* first;
+  };
+  for (const Case& c : {Case{"물을 빨리 끓이는 방법", "kettle_plan"}, Case{"가격이 얼마인가요", "price_review"},
+                        Case{"새로운 엔지니어 채용", "hiring_round"}}) {
+    const ojson found = registry.dispatch("graph.find", {{"space_id", "team/meaning"}, {"query", c.query}, {"k", 3}});
+    ASSERT_FALSE(found["cards"].empty()) << c.query;
+    EXPECT_EQ(found["cards"][0]["id"], c.first) << c.query << ": " << found["cards"].dump();
+  }
+  auto pack = ZepholPack::open(index_file_for("team/meaning").string());
+  EXPECT_EQ(pack->manifest_get("dense_model"), std::optional<std::string>(DEFAULT_MODEL));
 }
 
 }  // namespace
