@@ -1,5 +1,6 @@
 #include "service/live_retrievers.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <mutex>
 #include <thread>
@@ -63,7 +64,13 @@ std::shared_ptr<const DenseEncoder> ready_encoder() {
 
 void clear_live_retrievers() { cache().clear(); }
 
+bool semantic_switched_off() {
+  const char* v = std::getenv("ZEPHOL_SEMANTIC");
+  return v && lower_unicode(trim(v)) == "off";
+}
+
 void ensure_semantic() {
+  if (semantic_switched_off()) return;
   auto& s = semantic();
   uint64_t epoch;
   {

@@ -16,8 +16,10 @@
 namespace zephol {
 
 // Starts loading the preferred dense model in the background unless it is loading or
-// loaded already.
+// loaded already, or ZEPHOL_SEMANTIC is "off" (the state then stays "off" and search
+// stays lexical: for test runs that must not fetch or load a model).
 void ensure_semantic();
+bool semantic_switched_off();
 
 struct SemanticStatus {
   std::string state;  // off, loading, ready, error

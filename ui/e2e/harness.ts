@@ -78,6 +78,9 @@ export async function startApp(
     ZEPHOL_SIDECAR_PATH: sidecarPath,
     ZEPHOL_DEV: "1",
     LANG: "C.UTF-8",
+    // No dense model: these tests are about the interface, so search stays lexical and
+    // nothing is fetched (a test of semantic search passes ZEPHOL_SEMANTIC: "" instead).
+    ZEPHOL_SEMANTIC: "off",
     // A freshly built interface folder, served instead of the shell's embedded copy.
     ...(process.env.ZEPHOL_UI_DIR ? { ZEPHOL_UI_DIR: process.env.ZEPHOL_UI_DIR } : {}),
     ...extraEnv,
