@@ -121,7 +121,7 @@ ojson pull(const std::string& space_id, const RemoteLimits& limits) {
   switch (merged.kind) {
     case HeadMerge::Kind::kUpToDate:
       result["status"] = "ok";
-      result["message"] = "up to date";
+      result["message"] = "Already up to date.";
       break;
     case HeadMerge::Kind::kFastForward:
       result["status"] = "ok";
@@ -243,14 +243,15 @@ ojson remote_status(const std::string& space_id, const RemoteLimits& limits) {
   const std::string branch = MemoryRepository(space_id).current_branch();
   const std::string shown_url = redact_url_credentials(url);
 
-  // Offline: compare against what was fetched last time.
-  fetch_origin(dir, limits.status_fetch);
+  // Offline: compare against what was fetched last time, and say so.
+  GitOutput fetched = fetch_origin(dir, limits.status_fetch);
   GitOutput counted = git(dir,
                           {"rev-list", "--left-right", "--count", "--end-of-options",
                            "origin/" + branch + "..." + branch},
                           limits.command);
   if (!counted.ok())
-    return ojson{{"status", "unknown"}, {"remote", shown_url}, {"branch", branch}};
+    return ojson{{"status", "unknown"}, {"remote", shown_url}, {"branch", branch},
+                 {"fetched", fetched.ok()}};
 
   long long behind = 0, ahead = 0;
   std::vector<std::string> numbers;
@@ -271,11 +272,13 @@ ojson remote_status(const std::string& space_id, const RemoteLimits& limits) {
                        : behind == 0             ? "ahead"
                        : ahead == 0              ? "behind"
                                                  : "diverged";
-  return ojson{{"status", status},
-               {"remote", shown_url},
-               {"branch", branch},
-               {"ahead", ahead},
-               {"behind", behind}};
+  // Without a fetch, "up to date" would claim what nobody checked: the other side may
+  // hold commits the last fetch did not see.
+  if (!fetched.ok() && status == "up_to_date") status = "unknown";
+  ojson result{{"status", status}, {"remote", shown_url}, {"branch", branch},
+               {"ahead", ahead},   {"behind", behind},   {"fetched", fetched.ok()}};
+  if (!fetched.ok()) result["fetch_message"] = redact_url_credentials(fetched.err);
+  return result;
 }
 
 }  // namespace zephol::remote

@@ -229,7 +229,7 @@ TEST_F(RemoteSyncTest, FirstSyncPushesIntoAnEmptyRemoteWithUpstream) {
 
   ojson now = remote::remote_status(id);
   EXPECT_EQ(now, (ojson{{"status", "up_to_date"}, {"remote", file_url(remote)},
-                        {"branch", "main"}, {"ahead", 0}, {"behind", 0}}));
+                        {"branch", "main"}, {"ahead", 0}, {"behind", 0}, {"fetched", true}}));
 }
 
 TEST_F(RemoteSyncTest, PullFastForwardsThenMergesDivergedWork) {
@@ -247,6 +247,8 @@ TEST_F(RemoteSyncTest, PullFastForwardsThenMergesDivergedWork) {
   EXPECT_EQ(pulled["branch"], "main");
   EXPECT_EQ(head(p.repo_a.dir()), head(p.repo_b.dir()));
   EXPECT_EQ(remote::pull(p.a)["message"], "Already up to date.");
+  EXPECT_EQ(pulled["merged_commits"], 3);
+  EXPECT_EQ(pulled["changed_files"].size(), 3u);
 
   commit_file(p.repo_a, "notes/a.md", "from a\n");
   commit_file(p.repo_a, "notes/a2.md", "more from a\n");
@@ -321,6 +323,13 @@ TEST_F(RemoteSyncTest, OfflineRemoteComparesAgainstTheLastFetch) {
   EXPECT_EQ(status["status"], "ahead");
   EXPECT_EQ(status["ahead"], 1);
   EXPECT_EQ(status["behind"], 0);
+  EXPECT_EQ(status["fetched"], false);
+  EXPECT_TRUE(status.contains("fetch_message"));
+  // Nothing to compare but an old fetch: never "up to date", the remote may have moved.
+  status = remote::remote_status(p.b);
+  EXPECT_EQ(status["status"], "unknown") << status;
+  EXPECT_EQ(status["behind"], 0);
+  EXPECT_EQ(status["fetched"], false);
 
   ojson synced = remote::sync(p.a);
   EXPECT_EQ(synced["pull"]["status"], "fetch_failed");

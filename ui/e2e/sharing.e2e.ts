@@ -116,7 +116,9 @@ describe.skipIf(missing !== null)("packs, invites and sharing in the desktop she
     expect(await page_.message().innerText()).toContain("Connected — first push done.");
     expect(await page_.remoteUrl().innerText()).toBe(bare);
 
-    expect(await page_.syncNow()).toBe("Synced — pull: ok · push: ok");
+    expect(await page_.syncNow()).toBe(
+      "Synced — nothing new from the remote; your changes are on it.",
+    );
     await expect.poll(() => page_.message().getAttribute("role")).toBe("status");
 
     const invite = path.join(run.root, "join-team.zepholinvite");
@@ -138,25 +140,41 @@ describe.skipIf(missing !== null)("packs, invites and sharing in the desktop she
     expect(await opened.already().innerText()).toContain(`Already joined — ${space}`);
     await page.getByRole("button", { name: "Done" }).click();
 
-    // A teammate pushes a change to the same document; the local change then conflicts.
+    // A teammate adds to the same document as this side: both additions are kept.
     const file = git(run, space, ["ls-files"])
       .split("\n")
       .find((f) => f.endsWith(".md"))!;
+    const mine = path.join(run.dataRoot, "repos", space.replace(/\//g, "_"), file);
     const mate = path.join(run.root, "mate");
     gitIn(run.root, ["clone", "-q", bare, mate]);
-    fs.appendFileSync(path.join(mate, file), "[[Theirs]]\n>>type: idea\n");
+    fs.appendFileSync(path.join(mate, file), "\n## Theirs\n\n[[Theirs]]\n>>type: idea\n");
     gitIn(mate, ["commit", "-qam", "theirs"]);
     gitIn(mate, ["push", "-q", "origin", "HEAD"]);
-    fs.appendFileSync(
-      path.join(run.dataRoot, "repos", space.replace(/\//g, "_"), file),
-      "[[Mine]]\n>>type: idea\n",
-    );
+    fs.appendFileSync(mine, "\n## Mine\n\n[[Mine]]\n>>type: idea\n");
     git(run, space, ["commit", "-qam", "mine"]);
+    expect(await page_.syncNow()).toBe(
+      "Synced — took in new work from the remote (commits: 1, files: 1); your changes are on it.",
+    );
+    expect(fs.readFileSync(mine, "utf8")).toContain("[[Theirs]]");
+    expect(fs.readFileSync(mine, "utf8")).toContain("[[Mine]]");
+
+    // Then both change the same existing line: a real conflict, and nothing changes here.
+    gitIn(mate, ["pull", "-q", "origin", "HEAD"]);
+    const firstLine = (text: string, line: string) => text.replace(/^[^\n]*/, line);
+    fs.writeFileSync(
+      path.join(mate, file),
+      firstLine(fs.readFileSync(path.join(mate, file), "utf8"), "# Theirs"),
+    );
+    gitIn(mate, ["commit", "-qam", "theirs again"]);
+    gitIn(mate, ["push", "-q", "origin", "HEAD"]);
+    fs.writeFileSync(mine, firstLine(fs.readFileSync(mine, "utf8"), "# Mine"));
+    git(run, space, ["commit", "-qam", "mine again"]);
 
     const text = await page_.syncNow();
     expect(text).not.toContain("Synced");
-    expect(text).toContain("merge conflict");
+    expect(text).toContain("the same lines were changed");
     expect(text).toContain(file);
+    expect(fs.readFileSync(mine, "utf8").startsWith("# Mine\n")).toBe(true);
     await expect.poll(() => page_.message().getAttribute("role")).toBe("alert");
     await shot(page, "space-conflict-dark");
   });

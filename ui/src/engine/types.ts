@@ -101,11 +101,20 @@ export interface RemoteStatus {
   branch?: string;
   ahead?: number;
   behind?: number;
+  /** false when the remote could not be reached: the counts are from the last fetch. */
+  fetched?: boolean;
 }
 
 export interface SyncResult {
   status?: string;
-  pull?: { status?: string; message?: string };
+  pull?: {
+    status?: string;
+    message?: string;
+    /** Commits taken in from the remote, and the files they changed here. */
+    merged_commits?: number;
+    changed_files?: string[];
+    conflicts?: string[];
+  };
   push?: { status?: string; message?: string; detail?: string };
   pull_error?: string;
   push_error?: string;

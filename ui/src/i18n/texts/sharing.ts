@@ -128,12 +128,20 @@ export const SHARING_TEXTS: Record<string, Entry> = {
   "space.sync": { en: "Sync now", ko: "지금 동기화" },
   "space.syncing": { en: "Syncing…", ko: "동기화 중…" },
   "space.synced": {
-    en: "Synced — pull: {pull} · push: {push}",
-    ko: "동기화됨 — pull: {pull} · push: {push}",
+    en: "Synced — nothing new from the remote; your changes are on it.",
+    ko: "동기화됨 — 원격에 새 내용은 없고, 내 변경은 원격에 올라갔어요.",
+  },
+  "space.synced.merged": {
+    en: "Synced — took in new work from the remote (commits: {commits}, files: {files}); your changes are on it.",
+    ko: "동기화됨 — 원격의 새 작업을 받았어요 (커밋 {commits}개, 파일 {files}개). 내 변경도 원격에 올라갔어요.",
+  },
+  "space.remote.stale": {
+    en: "Could not reach the remote just now — last known: {counts}",
+    ko: "지금은 원격에 연결할 수 없어요 — 마지막으로 확인한 상태: {counts}",
   },
   "space.sync.conflict": {
-    en: "Sync stopped — the pull ran into a merge conflict. Nothing was pushed. Resolve it in the Space's folder, then sync again.",
-    ko: "동기화 중단 — pull 중 병합 충돌이 났어요. 아무것도 푸시하지 않았어요. 스페이스 폴더에서 해결한 뒤 다시 동기화하세요.",
+    en: "Sync stopped — the same lines were changed here and on the remote. Nothing was merged or pushed; your Space is as it was. Resolve the files below in the Space's folder, then sync again.",
+    ko: "동기화 중단 — 여기와 원격에서 같은 줄이 바뀌었어요. 아무것도 병합하거나 푸시하지 않았고, 스페이스는 그대로예요. 아래 파일을 스페이스 폴더에서 해결한 뒤 다시 동기화하세요.",
   },
   "space.sync.rejected": {
     en: "Sync failed — the remote refused the push (it is ahead). Pull, then sync again.",

@@ -69,7 +69,13 @@ export function SharedThinking({ spaceId }: { spaceId: string }) {
     act("sync", async () => {
       const r = syncOutcome(await engine.gitSync(spaceId));
       void app.reloadStatus();
-      if (r.ok) return { text: t("space.synced", { pull: r.pull, push: r.push }), error: false };
+      if (r.ok) {
+        const text =
+          r.commits > 0
+            ? t("space.synced.merged", { commits: r.commits, files: r.files })
+            : t("space.synced");
+        return { text, error: false };
+      }
       if (r.kind === "conflict") {
         return { text: t("space.sync.conflict"), error: true, paths: r.paths, detail: r.detail };
       }
@@ -86,10 +92,11 @@ export function SharedThinking({ spaceId }: { spaceId: string }) {
     });
 
   const shown = remote?.remote ? redactRemote(remote.remote) : "";
-  const counts =
+  const known =
     remote && (remote.ahead !== undefined || remote.behind !== undefined)
       ? t("space.remote.counts", { ahead: remote.ahead ?? 0, behind: remote.behind ?? 0 })
       : t("space.remote.connected");
+  const counts = remote?.fetched === false ? t("space.remote.stale", { counts: known }) : known;
 
   return (
     <section className="zp-card" data-testid="space-shared">

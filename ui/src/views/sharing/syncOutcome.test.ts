@@ -14,12 +14,25 @@ describe("Sync now outcome", () => {
       ok: true,
       pull: "ok",
       push: "ok",
+      commits: 0,
+      files: 0,
     });
-    expect(syncOutcome({ status: "ok", pull: { status: "merged" }, push: {} })).toEqual({
-      ok: true,
-      pull: "merged",
-      push: "ok",
+    expect(
+      syncOutcome({
+        status: "ok",
+        pull: { status: "merged", merged_commits: 3, changed_files: ["a.md", "b.md"] },
+        push: {},
+      }),
+    ).toEqual({ ok: true, pull: "merged", push: "ok", commits: 3, files: 2 });
+  });
+
+  it("takes the conflicting paths the engine lists over git's words", () => {
+    const r = syncOutcome({
+      status: "conflict",
+      pull: { status: "conflict", message: "Merge aborted", conflicts: ["people.md"] },
+      push: { status: "skipped" },
     });
+    expect(r).toMatchObject({ ok: false, kind: "conflict", paths: ["people.md"] });
   });
 
   it("reports a conflict as a failure with the conflicting paths", () => {

@@ -4,7 +4,7 @@ import type { SyncResult } from "../../engine/types";
 import { redactRemote } from "./remoteUrl";
 
 export type SyncOutcome =
-  | { ok: true; pull: string; push: string }
+  | { ok: true; pull: string; push: string; commits: number; files: number }
   | { ok: false; kind: "conflict" | "rejected" | "failed"; paths: string[]; detail: string };
 
 const CONFLICT_IN = /Merge conflict in (.+)$/gm;
@@ -36,7 +36,8 @@ export function syncOutcome(result: SyncResult | null | undefined): SyncOutcome 
 
   if (r.status === "conflict" || pull.status === "conflict") {
     const message = pull.message ?? "";
-    return fail("conflict", message, conflictPaths(message));
+    const paths = pull.conflicts?.length ? pull.conflicts : conflictPaths(message);
+    return fail("conflict", message, paths);
   }
   if (push.status === "rejected") return fail("rejected", push.detail || push.message || "");
   if (r.pull_error || r.push_error) return fail("failed", r.pull_error || r.push_error || "");
@@ -44,5 +45,11 @@ export function syncOutcome(result: SyncResult | null | undefined): SyncOutcome 
   if (r.status !== undefined && r.status !== "ok") {
     return fail("failed", push.message || r.status);
   }
-  return { ok: true, pull: pull.status || "ok", push: push.status || "ok" };
+  return {
+    ok: true,
+    pull: pull.status || "ok",
+    push: push.status || "ok",
+    commits: pull.merged_commits ?? 0,
+    files: pull.changed_files?.length ?? 0,
+  };
 }
