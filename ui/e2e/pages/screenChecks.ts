@@ -10,7 +10,11 @@ export async function sidewaysOverflow(page: Page): Promise<string[]> {
     const boxes = [
       document.scrollingElement,
       document.getElementById("zp-view"),
-      ...Array.from(document.querySelectorAll(".zp-page, .zp-entity-main, .zp-card, .zp-modal")),
+      ...Array.from(
+        document.querySelectorAll(
+          ".zp-page, .zp-entity-main, .zp-card, .zp-modal, .zp-map-controls-head",
+        ),
+      ),
     ];
     for (const el of boxes) {
       if (!el) continue;

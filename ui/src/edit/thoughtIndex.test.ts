@@ -3,6 +3,7 @@ import type { GraphData, Thought } from "../engine/types";
 import {
   hostedThoughts,
   incomingLinks,
+  thoughtTally,
   mentioningThoughts,
   thoughtsMatching,
   todayTodos,
@@ -69,6 +70,14 @@ describe("thought index", () => {
   it("finds the thoughts that mention an entity, except its own and dropped ones", () => {
     expect(mentioningThoughts(graph, "sam").map((h) => h.thought.id)).toEqual(["q1", "q2"]);
     expect(mentioningThoughts(graph, "alpha").map((h) => h.thought.id)).toEqual(["q1", "d1"]);
+  });
+
+  it("tallies the thoughts kept on an entity and those mentioning it, each once", () => {
+    // alpha: q1 and d1 mention it (q1 once though listed under alpha too); nine are kept
+    // on it. Open: q1 and the six to-dos not done; q2 is answered, the note never opens.
+    expect(thoughtTally(graph, "alpha")).toEqual({ thoughts: 11, open: 7, decisions: 1 });
+    expect(thoughtTally(graph, "sam")).toEqual({ thoughts: 2, open: 1, decisions: 0 });
+    expect(thoughtTally(graph, "nobody")).toEqual({ thoughts: 0, open: 0, decisions: 0 });
   });
 
   it("reads links that end at an entity, with the source's shown label", () => {

@@ -51,6 +51,34 @@ export function mentioningThoughts(
     .sort((a, b) => timeOf(b.thought) - timeOf(a.thought));
 }
 
+export interface ThoughtTally {
+  /** Thoughts kept on the entity or mentioning it. */
+  thoughts: number;
+  /** Of those, the ones still open (to-dos not done, questions not answered). */
+  open: number;
+  decisions: number;
+}
+
+/**
+ * What an entity's thoughts add up to: those kept on it and those that mention it, each
+ * once (a thought mentioning two projects counts for both). Notes and insights are never
+ * "open"; to-dos, questions and hypotheses are until closed.
+ */
+export function thoughtTally(graph: GraphData | null | undefined, id: string): ThoughtTally {
+  const tally: ThoughtTally = { thoughts: 0, open: 0, decisions: 0 };
+  for (const h of hostedThoughts(graph)) {
+    const t = h.thought;
+    if (isDropped(t)) continue;
+    if (h.hostId !== id && !t.mentions?.includes(id)) continue;
+    tally.thoughts++;
+    if (t.type === "decision") tally.decisions++;
+    if (OPENABLE.has(t.type) && isOpenThought(t)) tally.open++;
+  }
+  return tally;
+}
+
+const OPENABLE = new Set(["todo", "question", "hypothesis"]);
+
 export interface IncomingLink {
   label: string;
   sourceId: string;

@@ -33,6 +33,8 @@ describe("validation table", () => {
     ),
     ["nameError", nameError("a\nb"), "Name can't contain line breaks"],
     ["nameError", nameError("Café ☕ -> ok"), null],
+    ["nameError", nameError("가".repeat(200)), null],
+    ["nameError", nameError("가".repeat(201)), "Name can't be longer than 200 characters"],
     ["fieldNameError", fieldNameError(""), "Field name can't be empty"],
     ["fieldNameError", fieldNameError("a:b"), "Field name can't contain : or line breaks"],
     ["fieldNameError", fieldNameError("a\rb"), "Field name can't contain : or line breaks"],

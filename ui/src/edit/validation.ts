@@ -10,8 +10,13 @@ const LINE_BREAK = /[\r\n]/;
 const SNAKE_32 = /^[a-z0-9_]{1,32}$/;
 const SNAKE_40 = /^[a-z0-9_]{1,40}$/;
 
+/** The longest name, in characters, a node may have; longer ones are refused. */
+export const NAME_MAX = 200;
+
 export function nameError(name: string): Check {
   if (!name.trim()) return "Name can't be empty";
+  if (Array.from(name.trim()).length > NAME_MAX)
+    return `Name can't be longer than ${NAME_MAX} characters`;
   if (["[[", "]]", ">>", "→"].some((s) => name.includes(s))) {
     return "Name can't contain ZMD characters like [[ ]] >> →";
   }

@@ -170,6 +170,27 @@ const FRAME_TEXTS: Record<string, Entry> = {
   "soon.keys": { en: "Keyboard", ko: "키보드" },
   "keys.capture": { en: "Capture a thought", ko: "생각 담기" },
   "keys.project": { en: "New project", ko: "새 프로젝트" },
+  // New project dialog
+  "newProject.title": { en: "New project", ko: "새 프로젝트" },
+  "newProject.lede": {
+    en: "A container in your mind — thoughts connect to it, and across it.",
+    ko: "마음속의 그릇이에요 — 생각이 여기에, 그리고 여기를 가로질러 이어져요.",
+  },
+  "newProject.name": { en: "Project name", ko: "프로젝트 이름" },
+  "newProject.summary": { en: "Summary", ko: "요약" },
+  "newProject.summary.ph": {
+    en: "Add a short summary… (optional)",
+    ko: "짧은 요약을 적어 주세요… (선택)",
+  },
+  "newProject.status": { en: "Status", ko: "상태" },
+  "newProject.target": { en: "Target", ko: "목표일" },
+  "newProject.exists": {
+    en: "“{name}” already exists — creating adds to it instead of making a second one.",
+    ko: "“{name}”이(가) 이미 있어요 — 새로 만들지 않고 기존 항목에 더해요.",
+  },
+  "newProject.creating": { en: "Creating…", ko: "만드는 중…" },
+  "newProject.create": { en: "Create project", ko: "프로젝트 만들기" },
+  "newProject.update": { en: "Add to the existing one", ko: "기존 항목에 더하기" },
   // A project's status badge (edit/projectStatus.ts), the same on Today and in Projects.
   "project.status.proposal": { en: "proposal", ko: "제안" },
   "project.status.active": { en: "active", ko: "진행 중" },

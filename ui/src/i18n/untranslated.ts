@@ -87,10 +87,10 @@ export function englishWords(texts: readonly string[], known: readonly string[])
   const seen = new Set<string>();
   const out: string[] = [];
   for (const text of texts) {
+    const mine = pattern ? text.replace(pattern, " ") : text;
     // Addresses (a web address, an email, a path) and codes with digits (a commit id, a
     // key's fingerprint) are written as they are in any language.
-    const bare = text.replace(/\S*(:\/\/|@|\/)\S*/g, " ").replace(/\S*\d\S*/g, " ");
-    const rest = pattern ? bare.replace(pattern, " ") : bare;
+    const rest = mine.replace(/\S*(:\/\/|@|\/)\S*/g, " ").replace(/\S*\d\S*/g, " ");
     for (const m of rest.matchAll(/[A-Za-z][A-Za-z'’]+/g)) {
       if (seen.has(m[0])) continue;
       seen.add(m[0]);

@@ -18,12 +18,13 @@ function Harness() {
   );
 }
 
-async function mount(commit: MethodHandler) {
+async function mount(commit: MethodHandler, more: Record<string, MethodHandler> = {}) {
   const shell = createFakeShell({
     "space.list": () => [{ space_id: "ann/me", name: "ann/me", is_active: true }],
     "space.status": () => ({ space_id: "ann/me", commit_count: 1 }),
     "config.get_identity": () => ({ user_id: "ann" }),
     "space.commit_structured": commit,
+    ...more,
   });
   render(
     <EngineProvider client={createEngineClient(shell)}>
@@ -69,5 +70,20 @@ describe("new-project dialog", () => {
       expect(screen.getByTestId("new-project-message").textContent).toBe("Name can't be empty"),
     );
     expect(screen.getByTestId("new-project-dialog")).toBeTruthy();
+  });
+
+  it("warns before a name that already exists is merged into it", async () => {
+    await mount(() => ({ sha: "abc", entity_id: "atlas" }), {
+      "graph.data": () => ({ nodes: [{ id: "atlas", label: "Atlas", type: "project" }] }),
+    });
+    fireEvent.change(screen.getByTestId("new-project-name"), { target: { value: "atlas" } });
+    await waitFor(() =>
+      expect(screen.getByTestId("new-project-message").textContent).toMatch(
+        /“Atlas” already exists/,
+      ),
+    );
+    expect(screen.getByTestId("new-project-create").textContent).toBe("Add to the existing one");
+    fireEvent.change(screen.getByTestId("new-project-name"), { target: { value: "Beacon" } });
+    expect(screen.getByTestId("new-project-message").textContent).toBe("");
   });
 });

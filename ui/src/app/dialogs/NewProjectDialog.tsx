@@ -1,6 +1,9 @@
 // Creates a project: a name, an optional summary, a status and a target date, committed
 // as one structured entity in the active space.
-import { useState } from "react";
+import { useMemo, useState } from "react";
+import { useEngineQuery } from "../../engine/useEngineQuery";
+import { entityIdOf } from "../../edit/entityRef";
+import { useI18n } from "../../i18n/i18n";
 import { useApp } from "../AppContext";
 import { EVENTS, dispatch } from "../events";
 import { useEngine } from "../../engine/EngineProvider";
@@ -11,14 +14,25 @@ import "./newProject.css";
 const STATUSES = ["proposal", "active", "paused", "shipped", "archived"] as const;
 
 export function NewProjectDialog() {
+  const { t } = useI18n();
   const engine = useEngine();
   const app = useApp();
+  const graphQ = useEngineQuery(
+    "graph.data",
+    app.activeSpaceId ? { space_id: app.activeSpaceId } : null,
+  );
   const [name, setName] = useState("");
   const [summary, setSummary] = useState("");
   const [status, setStatus] = useState<string>("active");
   const [target, setTarget] = useState("");
   const [busy, setBusy] = useState(false);
   const [error, setError] = useState<string | null>(null);
+  // The engine files a name it already knows under that entity; say so before it merges.
+  const existing = useMemo(() => {
+    const id = entityIdOf(name);
+    if (!id) return null;
+    return (graphQ.data?.nodes ?? []).find((n) => n.id === id) ?? null;
+  }, [graphQ.data, name]);
 
   async function create() {
     const entity = name.trim();
@@ -47,16 +61,14 @@ export function NewProjectDialog() {
   }
 
   return (
-    <Modal label="New project" onClose={app.closeDialog} locked={busy} width={500}>
+    <Modal label={t("newProject.title")} onClose={app.closeDialog} locked={busy} width={500}>
       <div className="zp-modal-body" data-testid="new-project-dialog">
-        <h2 className="zp-modal-title">New project</h2>
-        <p className="zp-muted">
-          A container in your mind — thoughts connect to it, and across it.
-        </p>
+        <h2 className="zp-modal-title">{t("newProject.title")}</h2>
+        <p className="zp-muted">{t("newProject.lede")}</p>
         <input
           className="zp-input zp-new-project-name"
-          placeholder="Project name"
-          aria-label="Project name"
+          placeholder={t("newProject.name")}
+          aria-label={t("newProject.name")}
           autoFocus
           value={name}
           disabled={busy}
@@ -72,14 +84,14 @@ export function NewProjectDialog() {
         <textarea
           className="zp-input zp-new-project-summary"
           rows={2}
-          placeholder="Add a short summary… (optional)"
-          aria-label="Summary"
+          placeholder={t("newProject.summary.ph")}
+          aria-label={t("newProject.summary")}
           value={summary}
           disabled={busy}
           onChange={(e) => setSummary(e.target.value)}
         />
         <div className="zp-new-project-row">
-          <div className="zp-chips" role="group" aria-label="Status">
+          <div className="zp-chips" role="group" aria-label={t("newProject.status")}>
             {STATUSES.map((s) => (
               <button
                 type="button"
@@ -89,7 +101,7 @@ export function NewProjectDialog() {
                 onClick={() => setStatus(s)}
                 disabled={busy}
               >
-                {s}
+                {t(`project.status.${s}`)}
               </button>
             ))}
           </div>
@@ -98,7 +110,7 @@ export function NewProjectDialog() {
             <DatePicker
               value={target}
               onChange={setTarget}
-              placeholder="Target"
+              placeholder={t("newProject.target")}
               disabled={busy}
               testId="new-project-target"
             />
@@ -107,11 +119,14 @@ export function NewProjectDialog() {
       </div>
       <div className="zp-modal-foot">
         <span className={error ? "zp-error-text" : "zp-muted"} data-testid="new-project-message">
-          {error ?? ""}
+          {error ??
+            (existing
+              ? t("newProject.exists", { name: existing.label, type: existing.type ?? "" })
+              : "")}
         </span>
         <div className="zp-modal-buttons">
           <button type="button" className="zp-btn" onClick={app.closeDialog} disabled={busy}>
-            Cancel
+            {t("common.cancel")}
           </button>
           <button
             type="button"
@@ -120,7 +135,11 @@ export function NewProjectDialog() {
             disabled={busy || !name.trim()}
             data-testid="new-project-create"
           >
-            {busy ? "Creating…" : "Create project"}
+            {busy
+              ? t("newProject.creating")
+              : existing
+                ? t("newProject.update")
+                : t("newProject.create")}
           </button>
         </div>
       </div>

@@ -16,6 +16,10 @@ export const CAPTURE_TEXTS: Record<string, Entry> = {
   "capture.status": { en: "Status", ko: "상태" },
   "capture.due": { en: "Due", ko: "마감" },
   "capture.host": { en: "on", ko: "대상" },
+  "capture.node.tooLong": {
+    en: "Names can be at most {n} characters — put the rest in the note",
+    ko: "이름은 {n}자까지예요 — 나머지는 메모에 적어 주세요",
+  },
   "capture.restored": {
     en: "Your unsaved draft is back.",
     ko: "저장하지 않은 초안을 되살렸어요.",

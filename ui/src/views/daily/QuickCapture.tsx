@@ -7,6 +7,7 @@ import { useEngine } from "../../engine/EngineProvider";
 import type { ParentCandidate } from "../../engine/records";
 import { createdEntityId } from "../../edit/captureNode";
 import { typeDef } from "../../edit/types";
+import { NAME_MAX } from "../../edit/validation";
 import { useI18n } from "../../i18n/i18n";
 import { useDismiss } from "../../widgets/useDismiss";
 import { typeName } from "../../widgets/thoughts/labels";
@@ -73,6 +74,10 @@ export function QuickCapture() {
   async function capture() {
     const entity = text.trim();
     if (!entity || busy || !spaceId) return;
+    if (Array.from(entity).length > NAME_MAX) {
+      setError(t("capture.node.tooLong", { n: NAME_MAX }));
+      return;
+    }
     setBusy(true);
     setError(null);
     const parents = candidates

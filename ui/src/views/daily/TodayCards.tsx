@@ -142,11 +142,7 @@ export function RecentCard({
         <ul className="zp-plain-list zp-today-recent">
           {entries.map((e) => (
             <li key={e.sha} data-testid="recent-row">
-              <span className="zp-today-label" title={readableSubject(e.subject)}>
-                {subjectText(readableSubject(e.subject), locale, (k) =>
-                  typeName(t, k).toLowerCase(),
-                )}
-              </span>
+              <RecentSubject subject={readableSubject(e.subject)} />
               {byAgent(e) && <span className="zp-badge is-ai">AI</span>}
               <span className="zp-today-age">
                 {ageText(e.time ?? "", now, locale === "ko" ? "ko-KR" : "en-US")}
@@ -156,5 +152,15 @@ export function RecentCard({
         </ul>
       )}
     </section>
+  );
+}
+
+function RecentSubject({ subject }: { subject: string }) {
+  const { t, locale } = useI18n();
+  const shown = subjectText(subject, locale, (k) => typeName(t, k).toLowerCase());
+  return (
+    <span className="zp-today-label" title={shown}>
+      {shown}
+    </span>
   );
 }

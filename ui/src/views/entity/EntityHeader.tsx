@@ -57,7 +57,12 @@ export function EntityHeader({ model, edit }: { model: EntityModel; edit: Edit }
           <h1
             className="zp-page-title zp-entity-title"
             data-testid="entity-title"
-            title={t("entity.rename.tip")}
+            // A name folded to three lines shows whole on hover.
+            title={
+              model.title.length > 80
+                ? `${model.title}\n${t("entity.rename.tip")}`
+                : t("entity.rename.tip")
+            }
             onClick={() => {
               setDraft(model.title);
               setRenaming(true);

@@ -17,6 +17,9 @@ import { useEngineQuery } from "../../engine/useEngineQuery";
 import { useI18n } from "../../i18n/i18n";
 import { ErrorView } from "../../widgets/ErrorView";
 import { ThoughtLists } from "../../widgets/thoughts/ThoughtLists";
+import { MentionList } from "../../widgets/thoughts/MentionList";
+import { typeName } from "../../widgets/thoughts/labels";
+import { mentioningThoughts, thoughtTally, type ThoughtTally } from "../../edit/thoughtIndex";
 import { PROJECT_STATUSES, badgeTone, projectStatus } from "../../edit/projectStatus";
 import {
   LANE_STATUS,
@@ -102,6 +105,7 @@ function ProjectCards({ spaceId }: { spaceId: string }) {
     { space_id: spaceId },
     { reloadOn: RELOAD_ON },
   );
+  const graphQ = useEngineQuery("graph.data", { space_id: spaceId }, { reloadOn: RELOAD_ON });
   const [showArchived, setShowArchived] = useState(false);
   const all = q.data?.endeavors ?? [];
   const { shown, archived } = projectList(all, showArchived);
@@ -122,7 +126,12 @@ function ProjectCards({ spaceId }: { spaceId: string }) {
       )}
       <div className="zp-proj-grid">
         {shown.map((e) => (
-          <ProjectCard key={e.id} e={e} onOpen={() => open(e.id)} />
+          <ProjectCard
+            key={e.id}
+            e={e}
+            tally={graphQ.data ? thoughtTally(graphQ.data, e.id) : undefined}
+            onOpen={() => open(e.id)}
+          />
         ))}
         {unfiled > 0 && (
           <button
@@ -156,9 +165,9 @@ function ProjectCards({ spaceId }: { spaceId: string }) {
   );
 }
 
-function ProjectCard({ e, onOpen }: { e: Endeavor; onOpen(): void }) {
+function ProjectCard({ e, tally, onOpen }: { e: Endeavor; tally?: ThoughtTally; onOpen(): void }) {
   const { t } = useI18n();
-  const c = cardText(e, t);
+  const c = cardText(e, t, tally);
   const def = typeDef(e.type);
   return (
     <button
@@ -249,6 +258,8 @@ function ProjectView({
   const goals = (record?.parts ?? []).filter((p) => p.type === "goal");
   const host = refOf(graphQ.data, id);
   const thoughts = graphQ.data?.entity_thinks?.[id] ?? [];
+  const tally = graphQ.data ? thoughtTally(graphQ.data, id) : null;
+  const mentions = graphQ.data ? mentioningThoughts(graphQ.data, id) : [];
   const selectedPart = record?.parts?.find((p) => p.id === part) ?? null;
 
   useEffect(() => {
@@ -288,7 +299,13 @@ function ProjectView({
           {label}
         </h1>
         <p className="zp-page-lede">
-          {t("explore.proj.counts", { n: nodes.length, open: openCount })}
+          {tally && tally.thoughts > 0
+            ? t("explore.proj.countsThoughts", {
+                n: nodes.length,
+                th: tally.thoughts,
+                open: openCount + tally.open,
+              })
+            : t("explore.proj.counts", { n: nodes.length, open: openCount })}
         </p>
         {!general && named && (
           <div className="zp-proj-menus">
@@ -411,9 +428,19 @@ function ProjectView({
         </section>
       )}
 
+      {mentions.length > 0 && (
+        <section className="zp-proj-section" data-testid="project-mentions">
+          <h2>
+            {t("explore.proj.mentions")}
+            <span className="zp-count">{mentions.length}</span>
+          </h2>
+          <MentionList items={mentions} />
+        </section>
+      )}
+
       <section className="zp-proj-section" data-testid="project-updates">
         <h2>{t("explore.proj.updates")}</h2>
-        {reasoning.data && updates.length === 0 && (
+        {reasoning.data && updates.length === 0 && !tally?.thoughts && (
           <div className="zp-muted">
             {t("explore.proj.updatesEmpty1")}
             <span aria-hidden="true">✎</span>
@@ -427,7 +454,7 @@ function ProjectView({
               className="zp-proj-line"
               onClick={() => nav.go(`/entity?id=${encodeURIComponent(n.id)}&from=project`)}
             >
-              <span style={{ color: typeDef(n.type).color }}>{typeDef(n.type).label}</span>
+              <span style={{ color: typeDef(n.type).color }}>{typeName(t, n.type)}</span>
               <span className="zp-ellipsis">{n.label}</span>
               <span className="zp-muted">
                 {ageShort(n.created_at ?? "")}

@@ -46,6 +46,19 @@ describe("cardText", () => {
     expect(cardText(project({ decisions, open }), ko).decisions).toBe(korean);
   });
 
+  it("counts the thoughts kept on the project or mentioning it", () => {
+    const tally = { thoughts: 5, open: 2, decisions: 1 };
+    expect(cardText(project({ decisions: 1, open: 1 }), en, tally).decisions).toBe(
+      "5 thoughts · 2 decisions · 3 open",
+    );
+    expect(cardText(project(), ko, { thoughts: 1, open: 0, decisions: 0 }).decisions).toBe(
+      "생각 1개",
+    );
+    expect(cardText(project(), en, { thoughts: 0, open: 0, decisions: 0 }).decisions).toBe(
+      "no thinking yet",
+    );
+  });
+
   it("a project without steps has no progress bar", () => {
     const c = cardText(project(), en);
     expect(c.progress).toBeNull();

@@ -2,6 +2,7 @@
 // order of updates and the lanes of the part panel.
 import { projectStatus } from "../../edit/projectStatus";
 import type { Endeavor } from "../../engine/types";
+import type { ThoughtTally } from "../../edit/thoughtIndex";
 
 export type Translate = (key: string, vars?: Record<string, string | number>) => string;
 
@@ -17,14 +18,22 @@ export interface CardText {
   decisions: string;
 }
 
-export function cardText(e: Endeavor, t: Translate): CardText {
+/**
+ * The card's texts. `tally` adds the thoughts kept on the project or mentioning it to the
+ * engine's decision and open counts.
+ */
+export function cardText(e: Endeavor, t: Translate, tally?: ThoughtTally): CardText {
   const parts = e.parts ?? [];
   const total = e.parts_total ?? parts.length;
   const done = e.parts_done ?? parts.filter((p) => p.done).length;
-  const decisions = e.decisions ?? 0;
-  const open = e.open ?? 0;
+  const decisions = (e.decisions ?? 0) + (tally?.decisions ?? 0);
+  const open = (e.open ?? 0) + (tally?.open ?? 0);
   let line: string;
-  if (decisions > 0 || open > 0) {
+  if (tally && tally.thoughts > 0) {
+    line = plural(t, "explore.proj.thoughts", tally.thoughts);
+    if (decisions > 0) line += ` · ${plural(t, "explore.proj.decisions", decisions)}`;
+    if (open > 0) line += t("explore.proj.open", { n: open });
+  } else if (decisions > 0 || open > 0) {
     line = plural(t, "explore.proj.decisions", decisions);
     if (open > 0) line += t("explore.proj.open", { n: open });
   } else line = t("explore.proj.noThinking");

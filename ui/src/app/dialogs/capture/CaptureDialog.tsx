@@ -23,7 +23,7 @@ import {
   thoughtDisplay,
 } from "../../../edit/thoughtText";
 import { isThoughtType, typeDef } from "../../../edit/types";
-import { nameError } from "../../../edit/validation";
+import { NAME_MAX, nameError } from "../../../edit/validation";
 import { forgetDraft, keepDraft, ownNode, readDraft } from "../../../edit/captureDraft";
 import { useI18n } from "../../../i18n/i18n";
 import { ErrorView } from "../../../widgets/ErrorView";
@@ -230,7 +230,12 @@ export function CaptureDialog({ request }: { request: CaptureRequest }) {
     let created = savedNode;
     if (!created) {
       const err = nameError(name);
-      if (err) return setError(err === "Name can't be empty" ? t("capture.node.needName") : err);
+      if (err) {
+        if (err === "Name can't be empty") return setError(t("capture.node.needName"));
+        if (err.startsWith("Name can't be longer"))
+          return setError(t("capture.node.tooLong", { n: NAME_MAX }));
+        return setError(err);
+      }
       const fields = captureFields(node.props, node.due || undefined);
       const note = node.note.trim();
       setBusy(true);
