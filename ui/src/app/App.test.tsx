@@ -1,4 +1,12 @@
-import { act, cleanup, configure, fireEvent, render, screen } from "@testing-library/react";
+import {
+  act,
+  cleanup,
+  configure,
+  fireEvent,
+  render,
+  screen,
+  waitFor,
+} from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { createEngineClient } from "../engine/client";
 import { createFakeShell, type FakeShell } from "../shell/fake";
@@ -70,5 +78,15 @@ describe("interface frame", () => {
     expect(window.location.pathname).toBe("/map");
     fireEvent.keyDown(window, { key: "d" });
     expect(await screen.findByTestId("screen-today")).toBeTruthy();
+  });
+
+  it("the commit counter follows a capture", async () => {
+    render(<App engine={engine} />);
+    expect((await screen.findByTestId("commit-count")).textContent).toContain("7 commits");
+    holder.shell.methods["space.status"] = () => ({ space_id: "ann/me", commit_count: 9 });
+    act(() => window.dispatchEvent(new CustomEvent("zephol:captured")));
+    await waitFor(() =>
+      expect(screen.getByTestId("commit-count").textContent).toContain("9 commits"),
+    );
   });
 });

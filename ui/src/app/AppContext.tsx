@@ -14,9 +14,12 @@ import {
 import { useEngine } from "../engine/EngineProvider";
 import type { Identity, SpaceEntry, SpaceStatus } from "../engine/types";
 import type { CaptureRequest } from "./dialogs/capture/request";
-import { EVENTS, dispatch } from "./events";
+import { EVENTS, dispatch, on } from "./events";
 import { initialSteps, runStartup, type Steps } from "./startup";
 import { startPeriodicSync } from "./sync";
+
+/** How often the head is looked at for writes made elsewhere (AI tools, other windows). */
+export const HEAD_POLL_MS = 5_000;
 
 export type Phase = "splash" | "down" | "running";
 export type DialogId =
@@ -185,6 +188,28 @@ export function AppProvider({ children }: { children: ReactNode }) {
     },
     [engine, reloadStatus],
   );
+
+  // The counters follow the space's head: after a capture here, and when anything else
+  // (an AI tool, another window) moves the head, the status is read again.
+  useEffect(() => {
+    if (phase !== "running" || !activeSpaceId) return;
+    const offCaptured = on(EVENTS.captured, () => void reloadStatus());
+    let last: string | null = null;
+    const timer = setInterval(() => {
+      engine.call("space.head", { space_id: activeSpaceId }, { fresh: true }).then(
+        (r) => {
+          const head = typeof r?.head_sha === "string" ? r.head_sha : null;
+          if (head && last !== null && head !== last) void reloadStatus();
+          if (head) last = head;
+        },
+        () => {},
+      );
+    }, HEAD_POLL_MS);
+    return () => {
+      offCaptured();
+      clearInterval(timer);
+    };
+  }, [engine, phase, activeSpaceId, reloadStatus]);
 
   // Periodic sync of the active space while the interface runs.
   useEffect(() => {

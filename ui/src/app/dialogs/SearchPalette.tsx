@@ -21,12 +21,16 @@ import {
   localRows,
   safeSpaceId,
   spaceRows,
+  thoughtRows,
   type LocalHit,
+  type ThoughtHit,
 } from "./palette";
+import { typeColor, typeSigil, thoughtTypeName } from "../../widgets/thoughts/labels";
 
 type Row =
   | { kind: "space"; key: string; space: SpaceEntry }
   | { kind: "local"; key: string; hit: LocalHit }
+  | { kind: "thought"; key: string; hit: ThoughtHit }
   | { kind: "federated"; key: string; hit: FederatedHit };
 
 export function SearchPalette() {
@@ -62,6 +66,7 @@ export function SearchPalette() {
   const rows = useMemo(() => {
     const spaces = spaceRows(app.spaces, active, query);
     const local = localRows(graphQ.data, query);
+    const thoughts = thoughtRows(graphQ.data, query);
     // An answer for an earlier text is not shown with this one.
     const remote =
       asksFederated(query) && federated.query === query
@@ -70,6 +75,7 @@ export function SearchPalette() {
     const out: Row[] = [
       ...spaces.map((s) => ({ kind: "space" as const, key: `s:${s.space_id}`, space: s })),
       ...local.map((h) => ({ kind: "local" as const, key: `l:${h.id}`, hit: h })),
+      ...thoughts.map((h) => ({ kind: "thought" as const, key: `t:${h.id}`, hit: h })),
       ...remote.map((h) => ({
         kind: "federated" as const,
         key: `f:${h.space_id}:${h.id}`,
@@ -89,6 +95,8 @@ export function SearchPalette() {
       if (row.space.space_id !== active) await app.switchSpace(row.space.space_id);
     } else if (row.kind === "local") {
       nav.go(`/entity?id=${encodeURIComponent(row.hit.id)}&from=search`);
+    } else if (row.kind === "thought") {
+      nav.go(`/think?id=${encodeURIComponent(row.hit.id)}`);
     } else {
       let target = row.hit.space_id;
       // A space made since the list was read is known here only by its folder name.
@@ -106,6 +114,7 @@ export function SearchPalette() {
   const titles: Record<Row["kind"], string> = {
     space: t("explore.pal.spaces"),
     local: t("explore.pal.local"),
+    thought: t("explore.pal.thoughts"),
     federated: t("explore.pal.federated"),
   };
 
@@ -192,6 +201,20 @@ function PaletteRow({ row, active }: { row: Row; active: string | null }) {
         <span className="zp-sigil is-small">{row.hit.sigil}</span>
         <span className="zp-ellipsis">{row.hit.label}</span>
         <span className="zp-menu-meta">{row.hit.typeLabel}</span>
+      </>
+    );
+  if (row.kind === "thought")
+    return (
+      <>
+        <span
+          className="zp-sigil is-small"
+          style={{ color: typeColor(row.hit.type) }}
+          title={thoughtTypeName(t, row.hit.type)}
+        >
+          {typeSigil(row.hit.type)}
+        </span>
+        <span className="zp-ellipsis">{row.hit.title}</span>
+        <span className="zp-menu-meta">{row.hit.hostLabel}</span>
       </>
     );
   const other = row.hit.space_id !== active;

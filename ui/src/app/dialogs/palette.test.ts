@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import type { FederatedHit } from "../../engine/records";
 import type { GraphData } from "../../engine/types";
-import { asksFederated, federatedRows, localRows, spaceRows } from "./palette";
+import { asksFederated, federatedRows, localRows, spaceRows, thoughtRows } from "./palette";
 
 const spaces = [
   { space_id: "me/zeta", name: "Zeta", is_active: false },
@@ -108,5 +108,47 @@ describe("federated", () => {
     );
     // "me_work" is the active space: its hit is listed locally already.
     expect(rows.map((h) => `${h.space_id}:${h.id}`)).toEqual(["team/beta:pricing", "gone_space:x"]);
+  });
+});
+
+describe("thought rows", () => {
+  const th = (id: string, body: string, at: string, status = "") => ({
+    id,
+    type: "question",
+    body,
+    author: "",
+    at,
+    status,
+    due: "",
+    mentions: [],
+    then: [],
+  });
+  const graph = {
+    nodes: [{ id: "mina", label: "Mina" }],
+    entity_thinks: {
+      mina: [
+        th("a", "Why did churn spike in March?", "2026-03-02T00:00:00Z"),
+        th("b", "Pricing\nchurn came up with @[[Sam Park]]", "2026-03-05T00:00:00Z"),
+        th("c", "Churn dashboard", "2026-03-01T00:00:00Z", "dropped"),
+        th("", "churn without an id", "2026-03-06T00:00:00Z"),
+      ],
+    },
+  };
+  it.each([
+    ["churn", ["a", "b"]],
+    ["CHURN march", ["a"]],
+    ["sam churn", ["b"]],
+    ["nothing here", []],
+    ["  ", []],
+  ])("%j → %j", (text, ids) => {
+    expect(thoughtRows(graph, text).map((h) => h.id)).toEqual(ids);
+  });
+  it("names the thought by its title and its host", () => {
+    expect(thoughtRows(graph, "churn")[0]).toEqual({
+      id: "a",
+      title: "Why did churn spike in March?",
+      type: "question",
+      hostLabel: "Mina",
+    });
   });
 });

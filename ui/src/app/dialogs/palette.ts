@@ -4,6 +4,8 @@ import type { FederatedHit } from "../../engine/records";
 import type { GraphData, SpaceEntry } from "../../engine/types";
 import { effectiveTypes, nodeType, resolveType } from "../../edit/schema";
 import { isSchemaNode } from "../../edit/types";
+import { hostedThoughts } from "../../edit/thoughtIndex";
+import { chipsToDisplay, thoughtParts } from "../../edit/thoughtText";
 
 /** Wait after typing before asking every space; only from 2 characters on. */
 export const FEDERATED_DELAY_MS = 260;
@@ -65,6 +67,43 @@ export function localRows(graph: GraphData | null | undefined, text: string): Lo
       Number(b.prefix) - Number(a.prefix) || b.refs - a.refs || a.label.localeCompare(b.label),
   );
   return hits.slice(0, 6).map(({ prefix: _prefix, ...h }) => h);
+}
+
+export interface ThoughtHit {
+  id: string;
+  title: string;
+  type: string;
+  hostLabel: string;
+}
+
+/**
+ * Thoughts whose text contains every word typed (in any order, any case): a match in the
+ * title first, then newest first; at most 5. Dropped thoughts and thoughts without an id
+ * (which no page can open) are left out.
+ */
+export function thoughtRows(graph: GraphData | null | undefined, text: string): ThoughtHit[] {
+  const words = text.trim().toLowerCase().split(/\s+/).filter(Boolean);
+  if (words.length === 0) return [];
+  const hits: Array<ThoughtHit & { inTitle: boolean; at: number }> = [];
+  for (const h of hostedThoughts(graph)) {
+    const th = h.thought;
+    if (!th.id || th.status === "dropped") continue;
+    const title = chipsToDisplay(thoughtParts(th.body).title);
+    const all = chipsToDisplay(th.body).toLowerCase();
+    if (!words.every((w) => all.includes(w))) continue;
+    const lt = title.toLowerCase();
+    const at = Date.parse(th.at);
+    hits.push({
+      id: th.id,
+      title,
+      type: th.type,
+      hostLabel: h.hostLabel,
+      inTitle: words.every((w) => lt.includes(w)),
+      at: Number.isNaN(at) ? 0 : at,
+    });
+  }
+  hits.sort((a, b) => Number(b.inTitle) - Number(a.inTitle) || b.at - a.at);
+  return hits.slice(0, 5).map(({ inTitle: _i, at: _a, ...h }) => h);
 }
 
 /** A space's directory name: every character but ASCII letters, digits, "_" and "-" made "_". */

@@ -150,6 +150,7 @@ export const EXPLORE_TEXTS: Record<string, Entry> = {
   },
   "explore.pal.spaces": { en: "Spaces", ko: "스페이스" },
   "explore.pal.local": { en: "In this space", ko: "이 스페이스에서" },
+  "explore.pal.thoughts": { en: "Thoughts", ko: "생각" },
   "explore.pal.federated": { en: "Across all minds", ko: "모든 마인드에서" },
   "explore.pal.nothing": { en: "Nothing matches.", ko: "일치하는 항목이 없어요." },
   "explore.pal.rows.one": { en: "{n} row", ko: "{n}행" },
