@@ -1,9 +1,11 @@
 #include "core/config.h"
 
 #include <cstdlib>
+#include <mutex>
 
 #include "core/paths.h"
 #include "util/error.h"
+#include "util/log.h"
 #include "util/fs.h"
 #include "util/process.h"
 #include "util/text.h"
@@ -45,11 +47,18 @@ std::string git_config_value(const char* key) {
   return trim(r.out);
 }
 
+// What is wrong with the settings file, named with its path. The file is the user's: it
+// is never repaired or replaced, so the message says how to go on.
+Error damaged_settings(const std::string& fault) {
+  return Error("config.json: " + paths().config_path.string() + " " + fault +
+               ". The file was left as it is: fix it, or move it away to start with new settings.");
+}
+
 ojson parse_config(const std::string& text) {
   try {
     return parse_json(text);
-  } catch (const ojson::exception& e) {
-    throw Error(e.what());
+  } catch (const std::exception& e) {
+    throw damaged_settings("is not valid JSON (" + json_fault_text(e) + ")");
   }
 }
 
@@ -77,7 +86,8 @@ ojson default_config() {
 }
 
 void fill_absent(ojson& c) {
-  if (!c.is_object()) throw Error("Settings file " + paths().config_path.string() + " does not hold a JSON object");
+  if (!c.is_object())
+    throw damaged_settings(std::string("holds a JSON ") + c.type_name() + ", not an object");
   if (!c.contains("user_id")) c["user_id"] = "user";
   if (!c.contains("user_name")) c["user_name"] = "Anonymous";
   if (!c.contains("user_email")) c["user_email"] = kPlaceholderEmail;
@@ -157,7 +167,19 @@ void set_active_space(const std::string& space_id) {
 }
 
 UserIdentity get_user_identity() {
-  ojson c = load_config();
+  ojson c;
+  try {
+    c = load_config();
+  } catch (const std::exception& e) {
+    // Commits and reads of a space need an identity; while the settings file is damaged
+    // (and left alone), the one a first start would choose keeps the spaces working.
+    static std::once_flag told;
+    std::call_once(told, [&] {
+      log_line(std::string(e.what()) + " Until then the identity is the one a first start would choose.");
+    });
+    c = default_config();
+    fill_absent(c);
+  }
   return UserIdentity{text_of(c, "user_id"), text_of(c, "user_name"), text_of(c, "user_email"),
                       text_of(c, "agent_id")};
 }

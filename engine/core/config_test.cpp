@@ -7,6 +7,7 @@
 
 #include "core/paths.h"
 #include "core/test_data_root.h"
+#include "support/testutil.h"
 #include "util/error.h"
 
 namespace zephol {
@@ -125,18 +126,36 @@ TEST_F(ConfigTest, IdentityAndRemotesChangeOnlyWhatTheyName) {
   EXPECT_EQ(list_remotes().dump(), R"({"work":"https://example.org/work.git"})");
 }
 
+// A damaged settings file is named with what is wrong and never rewritten. Everything
+// that reads or changes the settings fails, except the identity, which a commit or a
+// read of a space needs: it is the one a first start would choose.
 TEST_F(ConfigTest, InvalidFileFailsEveryOperationAndIsLeftAlone) {
-  write_settings("{not json");
-  for (auto op : std::vector<std::function<void()>>{
-           [] { load_config(); }, [] { get_active_space(); }, [] { set_active_space("x"); },
-           [] { get_user_identity(); }, [] { get_remote("x"); }, [] { set_remote("x", "y"); }}) {
-    EXPECT_THROW(op(), Error);
-  }
-  EXPECT_EQ(*read_file(paths().config_path), "{not json");
-  try {
-    load_config();
-  } catch (const Error& e) {
-    EXPECT_NE(std::string(e.what()).find("parse error"), std::string::npos) << e.what();
+  struct Case {
+    std::string text, fault;
+  };
+  const std::vector<Case> cases = {
+      {"{not json", " is not valid JSON (parse error at line 1, column 3: syntax error"},
+      {"", " is not valid JSON (parse error at line 1, column 1: syntax error"},
+      {std::string(600, '[') + std::string(600, ']'),
+       " is not valid JSON (parse error at byte 513: nesting deeper than 512 levels)"},
+      {"[1, 2]", " holds a JSON array, not an object."},
+  };
+  const std::string named = "config.json: " + paths().config_path.string();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text.substr(0, 20));
+    write_settings(c.text);
+    for (auto op : std::vector<std::function<void()>>{
+             [] { load_config(); }, [] { get_active_space(); }, [] { set_active_space("x"); },
+             [] { get_remote("x"); }, [] { set_remote("x", "y"); },
+             [] { set_user_identity("u", "", "", ""); }}) {
+      std::string message = testing::error_of(op);
+      EXPECT_EQ(message.rfind(named + c.fault, 0), 0u) << message;
+      EXPECT_NE(message.find("The file was left as it is"), std::string::npos) << message;
+    }
+    UserIdentity who = get_user_identity();
+    EXPECT_EQ(who.user_id, "tester");
+    EXPECT_EQ(who.user_name, "Test User");
+    EXPECT_EQ(*read_file(paths().config_path), c.text);
   }
 }
 

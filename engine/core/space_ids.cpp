@@ -34,7 +34,8 @@ std::optional<std::string> manifest_space_id(const std::filesystem::path& dir) {
     try {
       manifest = parse_json<json>(*text);
     } catch (const json::exception& e) {
-      throw Error(e.what());
+      throw Error((dir / rel).string() + " is not valid JSON (" + json_fault_text(e) +
+                  "). The file was left as it is.");
     }
     if (manifest.is_object() && manifest.contains("space_id") && manifest["space_id"].is_string()) {
       return manifest["space_id"].get<std::string>();
@@ -87,7 +88,12 @@ std::string canonical_space_id(const std::string& space_id) {
   } catch (const std::exception&) {
     return space_id;
   }
-  return holds_space(dir) ? space_id_of_dir(dir) : space_id;
+  if (!holds_space(dir)) return space_id;
+  try {
+    return space_id_of_dir(dir);
+  } catch (const std::exception&) {
+    return space_id;  // a damaged manifest: the space is still there under the id it was named by
+  }
 }
 
 bool holds_space(const std::filesystem::path& dir) {

@@ -20,8 +20,8 @@ std::filesystem::path space_dir(const std::string& space_id);
 std::string space_id_of_dir(const std::filesystem::path& dir);
 
 // The id of the space stored where `space_id` points (the manifest's id, so that "ann_me"
-// and "ann/me" both give "ann/me"); `space_id` unchanged when no space is there or the id
-// is not a valid one.
+// and "ann/me" both give "ann/me"); `space_id` unchanged when no space is there, the id
+// is not a valid one or the manifest cannot be read.
 std::string canonical_space_id(const std::string& space_id);
 
 // True when the directory holds a space (contains .git).

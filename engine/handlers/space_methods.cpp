@@ -27,11 +27,20 @@ ojson space_list(const ojson&) {
   ojson out = ojson::array();
   std::string active = get_active_space();
   for (const fs::path& dir : local_space_dirs()) {
-    std::string id = space_id_of_dir(dir);  // a broken manifest fails the list
+    // A damaged manifest marks its own entry (listed under its directory name, with the
+    // reason in "error") and leaves the other spaces listed as they are.
+    std::string id, error;
+    try {
+      id = space_id_of_dir(dir);
+    } catch (const std::exception& e) {
+      id = dir.filename().string();
+      error = e.what();
+    }
     ojson entry = ojson::object();
     entry["space_id"] = id;
     entry["name"] = id;
     entry["is_active"] = id == active;
+    if (!error.empty()) entry["error"] = error;
     out.push_back(entry);
   }
   return out;

@@ -37,8 +37,22 @@ TEST_F(SpaceMethodsTest, ListShowsSpacesByManifestIdWithActiveFlag) {
             R"([{"space_id":"alpha","name":"alpha","is_active":true},)"
             R"({"space_id":"demo/sandbox","name":"demo/sandbox","is_active":false}])");
 
-  write_file_atomic(paths().repos_base / "alpha/.zcp/manifest.json", "{oops");
-  EXPECT_NE(failure("space.list", ojson::object()), "(no failure)");
+  // A damaged manifest marks its own entry, names the file and what is wrong, and is
+  // left as it is; the other spaces are listed as before, and the space still works.
+  const fs::path manifest = paths().repos_base / "alpha/.zcp/manifest.json";
+  write_file_atomic(manifest, "{oops");
+  ojson list = call("space.list");
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_EQ(list[1].dump(), R"({"space_id":"demo/sandbox","name":"demo/sandbox","is_active":false})");
+  EXPECT_EQ(list[0]["space_id"], "alpha");
+  EXPECT_EQ(list[0]["is_active"], true);
+  EXPECT_EQ(list[0]["error"].get<std::string>().rfind(
+                manifest.string() + " is not valid JSON (parse error at line 1, column 2: ", 0),
+            0u)
+      << list[0]["error"];
+  ojson commit = call("space.commit", {{"space_id", "alpha"}, {"subject", "s"}, {"body", "[[A]]"}});
+  EXPECT_EQ(commit["sha"].get<std::string>().size(), 8u);
+  EXPECT_EQ(*read_file(manifest), "{oops");
 }
 
 TEST_F(SpaceMethodsTest, CreateMakesTheSpaceActiveAndRefusesADirectoryOfAnotherSpace) {

@@ -82,6 +82,7 @@ std::string space_id_or_dir_name(const fs::path& dir) {
 }
 
 fs::path create_space(const std::string& id, const std::string& wanted_name) {
+  load_config();  // a damaged settings file fails here, before anything is created
   std::string name = wanted_name.empty() ? id : wanted_name;
   fs::path dir = space_dir(id);
   if (holds_space(dir)) {
@@ -99,6 +100,7 @@ fs::path create_space(const std::string& id, const std::string& wanted_name) {
 }
 
 IdentitySpace bootstrap_identity_space() {
+  load_config();  // a damaged settings file fails here, before anything is created
   std::string user_id = get_user_identity().user_id;
   if (user_id.empty()) user_id = "user";
   std::string id = lower_unicode(trim(user_id)) + "/me";

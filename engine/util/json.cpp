@@ -62,6 +62,15 @@ size_t json_too_deep_at(std::string_view text) {
   return std::string_view::npos;
 }
 
+std::string json_fault_text(const std::exception& e) {
+  std::string_view text = e.what();
+  if (text.rfind("[json.exception.", 0) == 0) {
+    size_t end = text.find("] ");
+    if (end != std::string_view::npos) text.remove_prefix(end + 2);
+  }
+  return std::string(text);
+}
+
 std::optional<JsonMemberTexts> object_member_texts(std::string_view text) {
   // Validated first (without building anything), so the walk below may trust the text.
   if (!json::accept(text)) return std::nullopt;

@@ -44,6 +44,10 @@ J parse_json(std::string_view text, bool ignore_comments = false) {
   return J::parse(text, nullptr, /*allow_exceptions=*/true, ignore_comments);
 }
 
+// The description of a JSON reader's fault without the library's "[json.exception...] "
+// tag, for messages a user reads: "parse error at line 2, column 1: syntax error ...".
+std::string json_fault_text(const std::exception& e);
+
 // parse_json without exceptions: a discarded value (is_discarded()) for text that does
 // not parse or nests too deeply.
 template <typename J = ojson>

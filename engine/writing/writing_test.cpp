@@ -178,6 +178,79 @@ TEST(MergeEntities, RefusalsAndAliasBody) {
   EXPECT_EQ(last.header("ZCP-Type"), "merge");
 }
 
+// git ends a commit message at a NUL: the body and every ZCP header after it would be
+// lost. Every write path refuses control characters in its one-line texts (tab is kept)
+// and holds to one body limit, before anything is written.
+TEST(WriteGuards, ControlCharactersAndOversizeBodiesOnEveryPath) {
+  const std::string nul("\0", 1);
+  const std::string big(kMaxBodyBytes, 'x');
+  auto repo = new_space();
+  commit_zmd(repo, {"seed", {}, "[[Ann]]\n[[Bo]]\n"});
+  const size_t commits = repo.log(50).size();
+  const std::string edits = *repo.read(kOverrideDocument);
+  // A lookup as a hand-edited document could give it: names with control characters.
+  EntityLookup odd_names = [](const std::string& id) -> std::optional<ZMDEntity> {
+    ZMDEntity e;
+    e.name = id == "ann" ? "Ann" : "Bo\x1b[2J";
+    return e;
+  };
+
+  struct Case {
+    const char* what;
+    std::function<void()> write;
+    std::string error;
+  };
+  std::vector<Case> cases = {
+      {"subject NUL", [&] { commit_zmd(repo, {"cut" + nul + "here", {}, "[[A]]"}); },
+       "subject must not contain control characters"},
+      {"subject DEL", [&] { commit_zmd(repo, {"a\x7f", {}, "[[A]]"}); },
+       "subject must not contain control characters"},
+      {"subject C1", [&] { commit_zmd(repo, {"a\xC2\x9B" "b", {}, "[[A]]"}); },
+       "subject must not contain control characters"},
+      {"header value", [&] { commit_zmd(repo, {"ok", {{"ZCP-Type", "n" + nul}}, "[[A]]"}); },
+       "header ZCP-Type must not contain control characters"},
+      {"header name", [&] { commit_zmd(repo, {"ok", {{"ZCP-\x01", "n"}}, "[[A]]"}); },
+       "header name must not contain control characters"},
+      {"body NUL", [&] { commit_zmd(repo, {"ok", {}, "[[A]]\n" + nul + "\n"}); },
+       "body must not contain NUL characters"},
+      {"entity", [&] { commit_structured(repo, entity_draft("A" + nul), false); },
+       "entity must not contain control characters"},
+      {"field key",
+       [&] { commit_structured(repo, entity_draft("A", nullptr, ojson{{"k\x02", "v"}}), false); },
+       "field key must not contain control characters"},
+      {"field value",
+       [&] { commit_structured(repo, entity_draft("A", nullptr, ojson{{"k", "v" + nul}}), false); },
+       "field k must not contain control characters"},
+      {"field value size",
+       [&] { commit_structured(repo, entity_draft("A", nullptr, ojson{{"k", big}}), false); },
+       "body must be 64KB or less"},
+      {"structured body size",
+       [&] { commit_structured(repo, entity_draft("A", nullptr, nullptr, nullptr, big), true); },
+       "body must be 64KB or less"},
+      {"merge name", [&] { merge_entities(repo, "Ann", "Bo", odd_names); },
+       "duplicate must not contain control characters"},
+      {"proposal title",
+       [&] { queue_proposal({.space_id = repo.space_id(), .type = "idea", .title = "T\x1b"}); },
+       "title must not contain control characters"},
+      {"proposal body",
+       [&] {
+         queue_proposal({.space_id = repo.space_id(), .type = "idea", .title = "T", .body = big + "x"});
+       },
+       "body must be 64KB or less"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(error_of(c.write), c.error) << c.what;
+  EXPECT_EQ(repo.log(50).size(), commits);
+  EXPECT_EQ(*repo.read(kOverrideDocument), edits);
+  EXPECT_FALSE(repo.read("_reasoning/inbox.md").has_value());
+  EXPECT_EQ(list_proposals(repo.space_id())["count"], 0);
+
+  // A tab is text, and the headers after the body survive.
+  commit_zmd(repo, {"tab\there", {{"ZCP-Type", "note"}}, "[[A]]\n"});
+  auto last = repo.log(1)[0];
+  EXPECT_EQ(last.subject, "tab\there");
+  EXPECT_EQ(last.header("ZCP-Type"), "note");
+}
+
 TEST(ProposalQueue, QueueFileNames) {
   EXPECT_EQ(queue_file_for("team/one").filename(), "team__one.json");
   EXPECT_EQ(queue_file_for("../../etc").filename(), "______etc.json");
