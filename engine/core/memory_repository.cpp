@@ -41,7 +41,7 @@ bool is_header_line(const std::string& line) {
 
 ojson parse_json_text(const std::string& text) {
   try {
-    return ojson::parse(text);
+    return parse_json(text);
   } catch (const ojson::exception& e) {
     throw Error(e.what());
   }
