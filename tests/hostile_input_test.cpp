@@ -165,5 +165,76 @@ TEST(HostileInput, DamagedSettingsAndManifestAreNamedAndLeftAlone) {
   EXPECT_EQ(*read_file(manifest), "{\"space_id\": ");
 }
 
+// A NUL in a one-line text would cut the commit message (body and ZCP headers lost), and
+// a 10 MB field would bloat every reader of the space: both are refused, with the same
+// messages, by the bridge's writes and by the MCP tools, and nothing is committed.
+TEST(HostileInput, EveryWritePathRefusesNulAndOversizeBodies) {
+  Engine engine;
+  ASSERT_TRUE(engine.run("", {request(1, "space.create", {{"space_id", "demo"}})})[0].contains("result"));
+  const std::filesystem::path repo = engine.data() / "repos/demo";
+  const std::string commits = testing::git(repo, {"rev-list", "--count", "HEAD"});
+  const std::string nul("\0", 1), ten_mb(10 << 20, 'x');
+
+  struct Case {
+    std::string what;
+    std::string method;  // a bridge method, or "tools/call <tool>"
+    ojson params;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"subject NUL", "space.commit",
+       {{"space_id", "demo"}, {"subject", "cut" + nul + "here"}, {"body", "[[A]]"}},
+       "subject must not contain control characters"},
+      {"header NUL", "space.commit",
+       {{"space_id", "demo"}, {"subject", "s"}, {"headers", {{"ZCP-Type", "a" + nul}}}, {"body", "[[A]]"}},
+       "header ZCP-Type must not contain control characters"},
+      {"structured field", "space.commit_structured",
+       {{"space_id", "demo"}, {"entity", "Big"}, {"fields", {{"note", ten_mb}}}},
+       "body must be 64KB or less"},
+      {"structured name", "space.commit_structured",
+       {{"space_id", "demo"}, {"entity", "A" + nul + "B"}},
+       "entity must not contain control characters"},
+      {"mcp field", "tools/call commit",
+       {{"space_id", "demo"}, {"entity", "Big"}, {"standalone", true}, {"fields", {{"note", ten_mb}}}},
+       "[ERROR] body must be 64KB or less"},
+      {"mcp body NUL", "tools/call commit",
+       {{"space_id", "demo"}, {"entity", "Big"}, {"standalone", true}, {"body", "a" + nul + "b"}},
+       "[ERROR] body must not contain NUL characters"},
+      {"mcp name", "tools/call commit",
+       {{"space_id", "demo"}, {"entity", "A\x1b[2J"}, {"standalone", true}},
+       "[ERROR] entity must not contain control characters"},
+      {"mcp rename", "tools/call rename",
+       {{"space_id", "demo"}, {"entity", "Ann"}, {"to", "An" + nul + "n"}},
+       "[ERROR] to must not contain control characters"},
+  };
+  std::vector<std::string> bridge_lines, mcp_lines = {
+      R"({"jsonrpc":"2.0","id":0,"method":"initialize","params":{"protocolVersion":"2025-06-18","capabilities":{},"clientInfo":{"name":"t","version":"1"}}})",
+      R"({"jsonrpc":"2.0","method":"notifications/initialized"})"};
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    int id = static_cast<int>(i) + 1;
+    if (c.method.rfind("tools/call ", 0) == 0)
+      mcp_lines.push_back(dump_compact(tool_call(id, c.method.substr(11), c.params)));
+    else
+      bridge_lines.push_back(request(id, c.method, c.params));
+  }
+  std::vector<ojson> bridge = engine.run("", bridge_lines);
+  std::vector<ojson> mcp = engine.run("serve", mcp_lines);
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    int id = static_cast<int>(i) + 1;
+    bool tool = c.method.rfind("tools/call ", 0) == 0;
+    const ojson* a = answer_to(tool ? mcp : bridge, id);
+    ASSERT_TRUE(a) << c.what;
+    if (tool) {
+      EXPECT_TRUE((*a)["result"].value("isError", false)) << c.what;
+      EXPECT_EQ((*a)["result"]["content"][0]["text"], c.message) << c.what;
+    } else {
+      EXPECT_EQ((*a)["error"]["message"], c.message) << c.what;
+    }
+  }
+  EXPECT_EQ(testing::git(repo, {"rev-list", "--count", "HEAD"}), commits);
+}
+
 }  // namespace
 }  // namespace zephol
