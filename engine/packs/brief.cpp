@@ -106,7 +106,7 @@ std::string generate_brief(const std::string& context, const BriefOptions& optio
     throw Error("briefing failed (" + std::to_string(status) +
                 "): " + first_chars(sanitize_utf8(response), 200));
 
-  json answer = json::parse(response, nullptr, /*allow_exceptions=*/false);
+  json answer = parse_json_or_discarded<json>(response);  // bounded nesting
   std::string text;
   if (answer.is_object() && answer.contains("content") && answer["content"].is_array()) {
     for (const auto& block : answer["content"]) {

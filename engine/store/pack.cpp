@@ -373,18 +373,21 @@ ZMDDocument ZepholPack::to_document() {
       d.prepare("SELECT label, type, sigil, refs, fields_json FROM entities");
   while (rows.step()) {
     ZMDEntity e;
-    e.name = rows.text(0);
+    e.name = rows.is_null(0) ? std::string() : rows.text(0);
+    if (e.name.empty()) continue;  // a row of someone else's pack that names nothing
     e.type = rows.is_null(1) ? "entity" : rows.text(1);
     if (!rows.is_null(2)) e.sigil = rows.text(2);
     e.references = rows.is_null(3) ? 0 : rows.int64(3);
     std::string text = rows.is_null(4) ? std::string() : rows.text(4);
     if (!text.empty() && !read_flat_object(text, e.fields)) {
       e.fields.clear();
-      ojson fields = ojson::parse(text, nullptr, /*allow_exceptions=*/false);
+      // The text may come from anyone: bounded nesting, and values dumped with
+      // invalid UTF-8 replaced rather than thrown on.
+      ojson fields = parse_json_or_discarded(text);
       if (fields.is_object()) {
         for (const auto& [key, value] : fields.items()) {
           e.fields.insert_or_assign(key, value.is_string() ? value.get<std::string>()
-                                                           : value.dump());
+                                                           : dump_compact(value));
         }
       }
     }
