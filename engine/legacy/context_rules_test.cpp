@@ -148,7 +148,10 @@ TEST_F(ContextRulesTest, DecisionChainCarriesTheContextBeforeEachDecision) {
 
   // The oldest commit of the window has "project start" before it.
   MemoryRepository first = fresh_space("legacy/first");
-  zephol::testing::git(first.dir(), {"update-ref", "-d", "HEAD"});
+  // A history of one commit: a new repository over the same files (deleting the branch
+  // instead would be a HEAD naming a missing branch, which commits refuse).
+  std::filesystem::remove_all(first.dir() / ".git");
+  zephol::testing::git(first.dir(), {"init", "-q"});
   first.commit("initial", {{"ZCP-Type", "decision"}, {"ZCP-Decision", "Start"}});
   chain = DAGContextRules(first).decision_chain();
   ASSERT_EQ(chain.size(), 1u);
