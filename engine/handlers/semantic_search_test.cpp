@@ -14,7 +14,9 @@
 #include "dense/testdata/tiny_models.h"
 #include "handlers/all_methods.h"
 #include "retrieval/semantic.h"
+#include "service/live_retrievers.h"
 #include "store/pack.h"
+#include "store/sqlite.h"
 
 namespace zephol {
 namespace {
@@ -97,6 +99,24 @@ TEST(SemanticSearchByName, StandardModelMakesSearchCrossLingual) {
   }
   auto pack = ZepholPack::open(index_file_for("team/meaning").string());
   EXPECT_EQ(pack->manifest_get("dense_model"), std::optional<std::string>(DEFAULT_MODEL));
+
+  // A new commit rebuilds the index; the kept vectors cover the unchanged entities, so
+  // only the new entity's text joins the vector cache.
+  auto kept = [] {
+    auto db = sqlite::Database::open(vector_cache_file().string());
+    auto stmt = db->prepare("SELECT count(*) FROM vectors WHERE model = ?1");
+    stmt.bind(1, DEFAULT_MODEL);
+    stmt.step();
+    return stmt.int64(0);
+  };
+  const int64_t before = kept();
+  EXPECT_GE(before, 3);
+  repo.write("more.md", "[[Garden Bench]]\n>>what: a wooden seat under the apple tree\n");
+  repo.commit("more");
+  const ojson found = registry.dispatch("graph.find", {{"space_id", "team/meaning"}, {"query", "사과나무 아래 의자"}, {"k", 3}});
+  ASSERT_FALSE(found["cards"].empty());
+  EXPECT_EQ(found["cards"][0]["id"], "garden_bench") << found["cards"].dump();
+  EXPECT_EQ(kept(), before + 1);
 }
 
 }  // namespace

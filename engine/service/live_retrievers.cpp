@@ -9,6 +9,7 @@
 #include "core/memory_repository.h"
 #include "core/paths.h"
 #include "retrieval/semantic.h"
+#include "retrieval/vector_cache.h"
 #include "retrieval/word_encoder.h"
 #include "service/engine_service.h"
 #include "service/head_cache.h"
@@ -64,6 +65,8 @@ std::shared_ptr<const DenseEncoder> ready_encoder() {
 
 void clear_live_retrievers() { cache().clear(); }
 
+std::filesystem::path vector_cache_file() { return paths().index_dir / "dense_vectors.sqlite"; }
+
 bool semantic_switched_off() {
   const char* v = std::getenv("ZEPHOL_SEMANTIC");
   return v && lower_unicode(trim(v)) == "off";
@@ -83,7 +86,8 @@ void ensure_semantic() {
   std::thread([wanted, epoch] {
     auto& st = semantic();
     try {
-      std::shared_ptr<const DenseEncoder> enc = load_dense(wanted);
+      std::shared_ptr<const DenseEncoder> enc = with_vector_cache(
+          load_dense(wanted), vector_cache_file(), [](const std::string& line) { log_line(line); });
       enc->encode_one("warmup");
       {
         MutexLock lock(st.mu);

@@ -7,6 +7,7 @@
 // and the model loads on a detached thread that only publishes a finished encoder.
 #pragma once
 
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -42,5 +43,10 @@ void set_semantic_model(const std::string& mode);
 // retriever. A deleted space's retriever is forgotten.
 std::shared_ptr<Retriever> live_retriever(const std::string& space_id);
 void clear_live_retrievers();
+
+// Where entity texts' vectors are kept across index rebuilds (retrieval/vector_cache.h):
+// beside the index files, with an extension no index file has, so a model switch (which
+// deletes the index files) keeps them; they are keyed by model name anyway.
+std::filesystem::path vector_cache_file();
 
 }  // namespace zephol
