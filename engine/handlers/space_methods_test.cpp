@@ -52,6 +52,9 @@ TEST_F(SpaceMethodsTest, ListShowsSpacesByManifestIdWithActiveFlag) {
       << list[0]["error"];
   ojson commit = call("space.commit", {{"space_id", "alpha"}, {"subject", "s"}, {"body", "[[A]]"}});
   EXPECT_EQ(commit["sha"].get<std::string>().size(), 8u);
+  EXPECT_EQ(failure("space.create", {{"space_id", "alpha"}}).rfind(
+                "Cannot create space 'alpha': " + manifest.string() + " is not valid JSON", 0),
+            0u);
   EXPECT_EQ(*read_file(manifest), "{oops");
 }
 

@@ -86,6 +86,12 @@ fs::path create_space(const std::string& id, const std::string& wanted_name) {
   std::string name = wanted_name.empty() ? id : wanted_name;
   fs::path dir = space_dir(id);
   if (holds_space(dir)) {
+    // A damaged manifest is the user's to fix: creating the space again would replace it.
+    try {
+      space_id_of_dir(dir);
+    } catch (const std::exception& e) {
+      throw Error("Cannot create space '" + id + "': " + e.what());
+    }
     // Two ids can share a directory (their safe ids agree); never write one space's
     // creation over another's.
     std::string existing = read_manifest(dir) ? text_field(*read_manifest(dir), "space_id") : "";
