@@ -29,6 +29,7 @@ export type DialogId =
   | "newLens"
   | "connect"
   | "packs"
+  | "keys"
   | "newSpace"
   | "language"
   /** The connection dialog in first-run mode, after the language picker. */

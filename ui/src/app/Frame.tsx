@@ -1,4 +1,5 @@
 // The running interface: sidebar, tab bar, header, the current screen, dialogs, toasts.
+import { KeysDialog } from "./dialogs/KeysDialog";
 import { useEffect } from "react";
 import { useI18n } from "../i18n/i18n";
 import { Placeholder } from "../views/Placeholder";
@@ -84,6 +85,8 @@ function Dialogs() {
       return <CaptureDialog key={captureSeq} request={capture} />;
     case "packs":
       return <PacksDialog />;
+    case "keys":
+      return <KeysDialog />;
     default:
       return <ComingDialog id={dialog} />;
   }
@@ -106,6 +109,7 @@ export function Frame() {
       if (action.kind === "search") openDialog("search");
       else if (action.kind === "go") go(action.to);
       else if (action.kind === "capture") openDialog("capture");
+      else if (action.kind === "keys") openDialog("keys");
       else openDialog("newProject");
     };
     window.addEventListener("keydown", onKey);

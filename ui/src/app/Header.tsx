@@ -50,6 +50,9 @@ function Breadcrumb() {
       { label: t("route.thoughts"), to: "/thoughts" },
       { label: breadcrumb || t("route.think") },
     ];
+  } else if ((r.screen === "lens" || r.screen === "project") && query.get("id") && breadcrumb) {
+    // One lens or one project: its list, then its own name.
+    crumbs = [{ label: t(titleKey(r.screen)), to: FROM_PATHS[r.screen] }, { label: breadcrumb }];
   } else {
     crumbs = [{ label: t(titleKey(r.screen)) }];
   }

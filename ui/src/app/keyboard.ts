@@ -2,7 +2,11 @@
 // letters act only outside text entry, without modifiers, and outside Settings.
 
 export type ShortcutAction =
-  { kind: "search" } | { kind: "go"; to: string } | { kind: "newProject" } | { kind: "capture" };
+  | { kind: "search" }
+  | { kind: "go"; to: string }
+  | { kind: "newProject" }
+  | { kind: "capture" }
+  | { kind: "keys" };
 
 const SINGLE: Record<string, ShortcutAction> = {
   d: { kind: "go", to: "/today" },
@@ -14,7 +18,24 @@ const SINGLE: Record<string, ShortcutAction> = {
   r: { kind: "go", to: "/registry" },
   p: { kind: "newProject" },
   c: { kind: "capture" },
+  "?": { kind: "keys" },
 };
+
+/** The shortcuts as the "?" list shows them: keys and the text key of what they do. */
+export const SHORTCUT_LIST: ReadonlyArray<readonly [string, string]> = [
+  ["⌘K", "keys.search"],
+  ["C", "keys.capture"],
+  ["P", "keys.project"],
+  ["D", "keys.today"],
+  ["I", "keys.inbox"],
+  ["T", "keys.thoughts"],
+  ["L", "keys.lens"],
+  ["G", "keys.map"],
+  ["R", "keys.registry"],
+  ["/", "keys.mapSearch"],
+  ["⌘⏎", "keys.save"],
+  ["?", "keys.list"],
+];
 
 export interface KeyInfo {
   key: string;

@@ -134,6 +134,7 @@ describe("keyboard", () => {
     [{ key: "g", altKey: true }, "/today", null],
     [{ key: "g" }, "/settings/preferences", null],
     [{ key: "x" }, "/today", null],
+    [{ key: "?" }, "/map", { kind: "keys" }],
   ])("%o on %s → %o", (key, path, expected) => {
     expect(shortcutFor({ ...base, ...key }, path)).toEqual(expected);
   });

@@ -170,6 +170,17 @@ const FRAME_TEXTS: Record<string, Entry> = {
   "soon.keys": { en: "Keyboard", ko: "키보드" },
   "keys.capture": { en: "Capture a thought", ko: "생각 담기" },
   "keys.project": { en: "New project", ko: "새 프로젝트" },
+  "keys.title": { en: "Keyboard shortcuts", ko: "키보드 단축키" },
+  "keys.search": { en: "Search everywhere", ko: "어디서나 검색" },
+  "keys.today": { en: "Go to Today", ko: "오늘로 가기" },
+  "keys.inbox": { en: "Go to the Inbox", ko: "인박스로 가기" },
+  "keys.thoughts": { en: "Go to Thoughts", ko: "생각으로 가기" },
+  "keys.lens": { en: "Go to Lenses", ko: "렌즈로 가기" },
+  "keys.map": { en: "Go to the Map", ko: "맵으로 가기" },
+  "keys.registry": { en: "Go to the Registry", ko: "레지스트리로 가기" },
+  "keys.mapSearch": { en: "Search the Map's nodes", ko: "맵의 노드 검색" },
+  "keys.save": { en: "Save the open dialog", ko: "열린 대화 상자 저장" },
+  "keys.list": { en: "Show this list", ko: "이 목록 보기" },
   // New project dialog
   "newProject.title": { en: "New project", ko: "새 프로젝트" },
   "newProject.lede": {

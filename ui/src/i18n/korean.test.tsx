@@ -12,6 +12,7 @@ import { ConnectDialog } from "../views/setup/ConnectDialog";
 import { PreferencesPage } from "../views/setup/PreferencesPage";
 import { AccountPage } from "../views/setup/AccountPage";
 import { SchemaPage } from "../views/setup/SchemaPage";
+import { KeysDialog } from "../app/dialogs/KeysDialog";
 import { DICT } from "./dict";
 import { setLocale } from "./i18n";
 import { englishWords, pageTexts } from "./untranslated";
@@ -83,11 +84,13 @@ describe("Korean forms", () => {
           "Claude Code 연결됨",
           "Save 저장",
           "ann/me · https://x.io · 7f3ca21",
+          "Atlas la…",
+          "Atlas notes…",
           "Reconnect",
         ],
         PERSON_DATA,
       ),
-    ).toEqual(["Save", "Reconnect"]);
+    ).toEqual(["Save", "Atlas", "notes", "Reconnect"]);
   });
 
   it.each([
@@ -95,6 +98,7 @@ describe("Korean forms", () => {
     ["Preferences", <PreferencesPage key="p" />, "search-standard"],
     ["Account", <AccountPage key="a" />, "account-page"],
     ["Schema", <SchemaPage key="s" />, "schema-type-person"],
+    ["the shortcuts list", <KeysDialog key="k" />, "keys-dialog"],
   ])("%s reads in Korean", async (_, node, ready) => {
     mount(node);
     await screen.findByTestId(ready);

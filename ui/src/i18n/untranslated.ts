@@ -87,6 +87,9 @@ export function englishWords(texts: readonly string[], known: readonly string[])
   const seen = new Set<string>();
   const out: string[] = [];
   for (const text of texts) {
+    // A value folded to its start ("Paragraph 1 of the no…") is still the person's.
+    const folded = text.trim().endsWith("…") ? text.trim().slice(0, -1).trimEnd() : null;
+    if (folded && known.some((k) => k.startsWith(folded))) continue;
     const mine = pattern ? text.replace(pattern, " ") : text;
     // Addresses (a web address, an email, a path) and codes with digits (a commit id, a
     // key's fingerprint) are written as they are in any language.

@@ -106,6 +106,11 @@ function LensDetail(props: { lens: Lens | null; spaceId: string | null; onEdit: 
     [graphQ.data, lens],
   );
   const loaded = !!match.data && (!!graphQ.data || !!graphQ.error);
+  const { setBreadcrumb } = useApp();
+  const shownName = lens ? lensName(lens, t) : null;
+  useEffect(() => {
+    if (shownName) setBreadcrumb(shownName);
+  }, [shownName, setBreadcrumb]);
 
   if (!lens) {
     return (
