@@ -1,8 +1,10 @@
-// zephol-sidecar: with "serve" or "--mcp" the MCP server for AI tools; "init" and "import"
-// do one job and exit; "--help" and "--version" answer; otherwise (no argument or "bridge")
-// the JSON-line bridge for the desktop shell. Anything else is a usage error (status 2).
+// zephol-sidecar: with "serve" or "--mcp" the MCP server for AI tools; "init", "import" and
+// the memory commands (find, recall, status, spaces, log, sync) do one job and exit;
+// "--help" and "--version" answer; otherwise (no argument or "bridge") the JSON-line bridge
+// for the desktop shell. Anything else is a usage error (status 2).
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -16,9 +18,28 @@
 
 #ifdef ZEPHOL_HAVE_MCP
 #include "mcp/server.h"
+#include "mcp/terminal_commands.h"
 #endif
 
 namespace {
+
+#ifdef ZEPHOL_HAVE_MCP
+// Colour only for a terminal that takes it (NO_COLOR unset, TERM not "dumb").
+bool colour_on(int fd) {
+  const char* term = std::getenv("TERM");
+  return isatty(fd) && !std::getenv("NO_COLOR") && !(term && std::string(term) == "dumb");
+}
+
+int run_memory_command(const zephol::CommandLine& command) {
+  zephol::mcp::TerminalCommand c;
+  c.name = command.command;
+  c.words = command.words;
+  c.space_id = command.space_id;
+  c.json = command.json;
+  c.colour = colour_on(STDOUT_FILENO);
+  return zephol::mcp::run_terminal_command(c, std::cout, std::cerr, colour_on(STDERR_FILENO));
+}
+#endif
 
 int run_bridge_mode(zephol::Registry& registry) {
   std::ios::sync_with_stdio(false);
@@ -52,8 +73,21 @@ int main(int argc, char** argv) {
       std::cout << program << " " << zephol::kEngineVersion << "\n";
       return 0;
     case Mode::kUsageError:
-      std::cerr << program << ": " << command.error << "\n" << zephol::usage_text(program);
+      std::cerr << program << ": " << command.error << "\n"
+                << (command.command.empty() ? zephol::usage_text(program)
+                                            : zephol::command_usage(program, command.command));
       return 2;
+    case Mode::kMemory:
+      if (command.command_help) {
+        std::cout << zephol::command_help(program, command.command);
+        return 0;
+      }
+#ifdef ZEPHOL_HAVE_MCP
+      return run_memory_command(command);
+#else
+      std::cerr << program << ": the memory commands are not part of this build\n";
+      return 1;
+#endif
     case Mode::kImport:
       return zephol::run_import_command(command, std::cout, std::cerr);
     case Mode::kInit:

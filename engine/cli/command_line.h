@@ -10,7 +10,7 @@ namespace zephol {
 inline constexpr const char* kEngineVersion = "0.3.0";
 
 struct CommandLine {
-  enum class Mode { kBridge, kMcp, kHelp, kVersion, kInit, kImport, kUsageError };
+  enum class Mode { kBridge, kMcp, kHelp, kVersion, kInit, kImport, kMemory, kUsageError };
   Mode mode = Mode::kBridge;
   bool explicit_bridge = false;  // "bridge" was given (no terminal hint then)
   // serve: --http [ADDRESS] (Streamable HTTP on a loopback address) and --token-file PATH
@@ -22,9 +22,23 @@ struct CommandLine {
   std::string space_id;
   std::string format;
   bool dry_run = false;
+  // kMemory: the memory in the terminal. `command` is find, recall, status, spaces, log or
+  // sync; `words` its arguments (the query, the topic, the number of commits, the sync
+  // mode); `space_id` (also import's) from --space; `json` from --json; `command_help` from
+  // --help. kUsageError sets `command` too when the error is one command's.
+  std::string command;
+  std::vector<std::string> words;
+  bool json = false;
+  bool command_help = false;
   // kUsageError: what was wrong, for the first line of the usage message
   std::string error;
 };
+
+// The memory commands, in the order --help lists them.
+const std::vector<std::string>& memory_commands();
+// One memory command's usage line and its --help text.
+std::string command_usage(const std::string& program, const std::string& command);
+std::string command_help(const std::string& program, const std::string& command);
 
 // `args` excludes the program name.
 CommandLine parse_command_line(const std::vector<std::string>& args);

@@ -12,7 +12,9 @@ namespace zephol::mcp {
 
 namespace {
 
-std::string sync_answer(const ojson& args, const std::string& space_id) {
+// The text, and beside it the whole result record (the text shows its first 300
+// characters); a failure has no structured content.
+ToolResult sync_answer(const ojson& args, const std::string& space_id) {
   std::string mode = text_arg(args, "mode", "sync");
   if (mode != "sync" && mode != "pull" && mode != "push") mode = "sync";
   try {
@@ -27,7 +29,9 @@ std::string sync_answer(const ojson& args, const std::string& space_id) {
       i += c < 0x80 ? 1 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
       ++chars;
     }
-    return "[sync:" + mode + "] " + text.substr(0, std::min(i, text.size()));
+    ToolResult answer("[sync:" + mode + "] " + text.substr(0, std::min(i, text.size())));
+    answer.structured = ojson{{"mode", mode}, {"result", std::move(r)}};
+    return answer;
   } catch (const std::exception& e) {
     return "[sync:" + mode + "] " + failure_kind(e) + ": " + e.what();
   }

@@ -129,7 +129,12 @@ test("every tool answers with text and, where typed, matching structured content
       { id: "team/notes", active_in_app: true, checked_out: false, soul: false },
     ])],
     ["checkout", { space: "team/notes" }, null],
-    ["sync", {}, null],
+    // sync declares no schema; its structured content is the whole result record.
+    ["sync", {}, (s, text) => {
+      assert.equal(s.mode, "sync");
+      assert.equal(s.result.status, "no_remote");
+      assert.ok(text.startsWith("[sync:sync] {\"status\":\"no_remote\""), text);
+    }],
   ];
   const seen = new Set();
   for (const [name, args, check] of calls) {
