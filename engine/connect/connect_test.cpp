@@ -149,6 +149,10 @@ TEST_F(ConnectTest, FilesThatAreNotPlainJsonObjectsAreLeftUntouched) {
            {"cursor", cursor, "[1, 2]", "does not hold a JSON object"},
            {"cursor", cursor, "{\"mcpServers\": \"none\"}", "\"mcpServers\" value"},
            {"cursor", cursor, "{\"mcpServers\": {\"a\": 1}", "is not plain JSON"},
+           // Nested past what the engine reads from outside: refused, not crashed on.
+           {"cursor", cursor,
+            "{\"mcpServers\": {\"a\": " + std::string(50000, '[') + std::string(50000, ']') + "}}",
+            "is not plain JSON"},
        }) {
     write_file_atomic(c.path, c.content, 0640);
     std::string message = inject(c.tool, options_);
