@@ -52,7 +52,19 @@ size_t json_too_deep_at(std::string_view text) {
   for (size_t i = 0; i < text.size(); ++i) {
     char c = text[i];
     if (c == '"') {
-      i = string_end(text, i) - 1;
+      // To the closing quote: the next quote not escaped by an odd run of backslashes
+      // (memchr, as long strings are most of a large line).
+      for (size_t from = i + 1;;) {
+        size_t q = text.find('"', from);
+        if (q == std::string_view::npos) return std::string_view::npos;
+        size_t slashes = 0;
+        while (q - slashes > i + 1 && text[q - slashes - 1] == '\\') ++slashes;
+        if (slashes % 2 == 0) {
+          i = q;
+          break;
+        }
+        from = q + 1;
+      }
     } else if (c == '[' || c == '{') {
       if (++depth > kMaxJsonDepth) return i;
     } else if ((c == ']' || c == '}') && depth > 0) {

@@ -67,6 +67,10 @@ TEST(Json, OutsideTextNestedTooDeepIsRefusedBeforeParsing) {
   std::string brackets = "{\"a\": \"\\\"" + std::string(5000, '[') + "\"}";
   EXPECT_EQ(json_too_deep_at(brackets), std::string_view::npos);
   EXPECT_EQ(parse_json(brackets)["a"].get<std::string>().size(), 5001u);
+  // A string that ends in an escaped backslash closes at its quote: what follows nests.
+  std::string after = "[\"x\\\\\", " + std::string(kMaxJsonDepth, '[') + std::string(kMaxJsonDepth + 1, ']');
+  EXPECT_EQ(json_too_deep_at(after), 8 + kMaxJsonDepth - 1);  // 8 bytes before the run
+  EXPECT_TRUE(parse_json_or_discarded(after).is_discarded());
   // Comments only where asked for, as the library's own parse.
   EXPECT_TRUE(parse_json_or_discarded("{} // note").is_discarded());
   EXPECT_TRUE(parse_json("{} // note", /*ignore_comments=*/true).is_object());
