@@ -164,15 +164,18 @@ void sync_folder(const fs::path& dir) {
   ::close(fd);
 }
 
-// Removes what exports killed before their rename left in the packs folder: temporaries
-// whose process is gone. Those of a running export (this one's or another engine's) stay.
-void clear_dead_temporaries(const fs::path& dir) {
+// Removes what exports killed before their rename left in `dir`: temporaries (and their
+// journals) whose process is gone, of any pack or, with `final_name`, of that one only.
+// Those of a running export (this one's or another engine's) stay.
+void clear_dead_temporaries(const fs::path& dir, const std::string& final_name = "") {
   std::error_code ec;
   std::vector<fs::path> dead;
   for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
     std::string name = it->path().filename().string();
+    if (name.ends_with("-journal")) continue;  // removed with its database below
     size_t mark = name.rfind(kPackTempMark);
     if (name.empty() || name[0] != '.' || mark == std::string::npos) continue;
+    if (!final_name.empty() && name.compare(1, mark - 1, final_name) != 0) continue;
     std::string rest = name.substr(mark + std::strlen(kPackTempMark));
     size_t dash = rest.find('-');
     if (dash == 0 || dash == std::string::npos) continue;
@@ -182,7 +185,7 @@ void clear_dead_temporaries(const fs::path& dir) {
     pid_t pid = static_cast<pid_t>(std::stol(rest.substr(0, dash)));
     if (pid > 0 && ::kill(pid, 0) != 0 && errno == ESRCH) dead.push_back(it->path());
   }
-  for (const auto& p : dead) fs::remove(p, ec);
+  for (const auto& p : dead) remove_database_files(p);
 }
 
 }  // namespace
@@ -196,6 +199,7 @@ ExportedPack export_space_pack(const MemoryRepository& repo, const std::string& 
     if (path.has_parent_path()) fs::create_directories(path.parent_path());
     std::error_code ec;
     if (fs::is_directory(path, ec)) throw Error(out_path + " is a directory");
+    clear_dead_temporaries(path.parent_path(), path.filename().string());
   } else {
     ensure_data_root();
     fs::create_directories(paths().packs_dir);

@@ -27,7 +27,7 @@ inline constexpr const char* kPackExtension = ".zepholpack";
 // under a hidden temporary name in the same folder and renamed once sealed, so that the
 // final name only ever holds a complete pack: a killed export leaves an earlier pack at
 // `out_path` as it was and lists nothing. Temporaries of killed exports are never listed;
-// the next export into the packs folder removes those whose process is gone.
+// the next export into the same place removes those whose process is gone.
 struct ExportedPack {
   std::filesystem::path path;
   uint64_t size = 0;

@@ -143,10 +143,11 @@ TEST_F(PackExportKill, KilledExportLeavesTheEarlierPackAtOutPath) {
   for (const char* suffix : {"-journal", "-wal"})
     EXPECT_FALSE(fs::exists(out.string() + suffix)) << suffix;
 
-  // The next export replaces it with the new pack.
+  // The next export replaces it with the new pack, and clears what the killed one left.
   ojson again = call("pack.export", {{"space_id", kSpace}, {"out_path", out.string()}});
   ASSERT_TRUE(again.contains("result")) << again.dump();
   expect_whole_pack(out, {kLaterDocuments});
+  EXPECT_EQ(temporaries(out.parent_path()), std::vector<std::string>{});
 }
 
 TEST_F(PackExportKill, KilledExportIntoThePacksFolderIsNeverListed) {
