@@ -16,6 +16,7 @@
 #include "util/log.h"
 #include "util/text.h"
 #include "util/time.h"
+#include "writing/text_guard.h"
 
 namespace zephol {
 
@@ -48,7 +49,11 @@ ojson space_list(const ojson&) {
 
 ojson space_create(const ojson& params) {
   std::string id = param_string(params, "space_id");
-  fs::path dir = create_space(id, param_string_or(params, "name", ""));
+  std::string name = param_string_or(params, "name", "");
+  // Both go into the creating commit's subject and ZCP-Space header.
+  require_single_line("space_id", id);
+  require_single_line("name", name);
+  fs::path dir = create_space(id, name);
   return ojson{{"space_id", id}, {"path", dir.string()}};
 }
 

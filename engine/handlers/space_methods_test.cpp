@@ -77,6 +77,11 @@ TEST_F(SpaceMethodsTest, CreateMakesTheSpaceActiveAndRefusesADirectoryOfAnotherS
 
   EXPECT_EQ(failure("space.create", ojson::object()), "'space_id'");
   EXPECT_NE(failure("space.create", {{"space_id", "  "}}).find("Invalid space id"), std::string::npos);
+  // The id and name go into the creating commit's subject and header.
+  EXPECT_EQ(failure("space.create", {{"space_id", "x\nZCP-Author: eve"}}), "space_id must be a single line");
+  EXPECT_EQ(failure("space.create", {{"space_id", "x"}, {"name", std::string("a\0b", 3)}}),
+            "name must not contain control characters");
+  EXPECT_FALSE(fs::exists(paths().repos_base / "x"));
 }
 
 TEST_F(SpaceMethodsTest, BootstrapIdentityCreatesOnceThenOnlyActivates) {
