@@ -107,6 +107,16 @@ std::string text_of(const ojson& c, const char* key) {
   return it->get<std::string>();
 }
 
+// An identity value as one line: it becomes a commit's ZCP-Author or ZCP-Agent header and
+// its signature, where a line break would forge a header and a NUL would end the message.
+// Control characters (a hand edit can hold "\u0000") read as blanks; the file is unchanged.
+std::string identity_text(const ojson& c, const char* key) {
+  std::string text = text_of(c, key);
+  for (char& ch : text)
+    if (static_cast<unsigned char>(ch) < 0x20 || ch == 0x7F) ch = ' ';
+  return trim(text);
+}
+
 // Read-modify-write of the whole file under the settings lock.
 template <typename F>
 void change_config(F&& change) {
@@ -180,8 +190,8 @@ UserIdentity get_user_identity() {
     c = default_config();
     fill_absent(c);
   }
-  return UserIdentity{text_of(c, "user_id"), text_of(c, "user_name"), text_of(c, "user_email"),
-                      text_of(c, "agent_id")};
+  return UserIdentity{identity_text(c, "user_id"), identity_text(c, "user_name"),
+                      identity_text(c, "user_email"), identity_text(c, "agent_id")};
 }
 
 void set_user_identity(const std::string& user_id, const std::string& user_name,

@@ -159,6 +159,19 @@ TEST_F(ConfigTest, InvalidFileFailsEveryOperationAndIsLeftAlone) {
   }
 }
 
+// Identity values end up in commit headers: a hand-edited line break or NUL reads as a
+// blank, and the file keeps what the user wrote.
+TEST_F(ConfigTest, IdentityValuesReadAsOneLine) {
+  const std::string text =
+      R"({"user_id": "ann\nZCP-Type: forged", "user_name": "Ann\u0000Lee", "agent_id": "\tbot\u007f"})";
+  write_settings(text);
+  UserIdentity who = get_user_identity();
+  EXPECT_EQ(who.user_id, "ann ZCP-Type: forged");
+  EXPECT_EQ(who.user_name, "Ann Lee");
+  EXPECT_EQ(who.agent_id, "bot");
+  EXPECT_EQ(*read_file(paths().config_path), text);
+}
+
 TEST_F(ConfigTest, ConcurrentChangesFromManyThreadsAreAllKept) {
   constexpr int kThreads = 8, kEach = 15;
   std::vector<std::thread> threads;
