@@ -1,6 +1,7 @@
 // The real engine binary fed hostile input over its standard streams: lines nested far
-// too deep, damaged settings files. Each fault is answered, and the engine goes on
-// serving the lines after it.
+// too deep, a damaged settings file and manifest, texts that would cut or bloat a commit.
+// Each fault is answered with a message that says what is wrong, nothing the user wrote
+// is lost or rewritten, and the engine goes on serving the lines after it.
 #include <gtest/gtest.h>
 
 #include <set>
