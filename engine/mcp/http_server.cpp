@@ -1,10 +1,12 @@
 #include "mcp/http_server.h"
 
 #include <httplib.h>
-#include <pthread.h>
 #include <signal.h>
 #include <sys/random.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <algorithm>
 #include <map>
@@ -22,6 +24,15 @@ namespace zephol::mcp {
 namespace {
 
 constexpr size_t kMaxBody = 16 << 20;
+
+int stop_pipe[2] = {-1, -1};
+
+// Async-signal-safe: one byte into the pipe the stopping thread waits on.
+void on_stop_signal(int) {
+  const char c = 1;
+  ssize_t ignored = write(stop_pipe[1], &c, 1);
+  (void)ignored;
+}
 constexpr size_t kMaxSessions = 64;
 
 std::string random_hex(size_t bytes) {
@@ -274,12 +285,18 @@ int serve_http(const ServerConfig& config, const HttpOptions& options, std::ostr
     err << "serve --http: " << e.what() << "\n";
     return 1;
   }
-  // The signals wait for the thread below, never interrupting a request.
-  sigset_t stop_signals;
-  sigemptyset(&stop_signals);
-  sigaddset(&stop_signals, SIGINT);
-  sigaddset(&stop_signals, SIGTERM);
-  pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
+  // SIGINT and SIGTERM wake the thread below, which stops the server; no signal is blocked,
+  // so the programs the tools start (git) get them as usual.
+  if (pipe(stop_pipe) != 0) {
+    err << "serve --http: no pipe for the stop signal\n";
+    return 1;
+  }
+  struct sigaction action {};
+  action.sa_handler = on_stop_signal;
+  action.sa_flags = SA_RESTART;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
 
   httplib::Server server;
   server.set_payload_max_length(kMaxBody);
@@ -315,14 +332,15 @@ int serve_http(const ServerConfig& config, const HttpOptions& options, std::ostr
     out << "Bearer token: the one in " << options.token_file << "\n";
   out.flush();
 
-  std::thread stopper([&server, stop_signals] {
-    int signal = 0;
-    sigwait(&stop_signals, &signal);
+  std::thread stopper([&server] {
+    char c;
+    while (read(stop_pipe[0], &c, 1) < 0 && errno == EINTR) {
+    }
     server.stop();
   });
   server.listen_after_bind();
   // listen ended by itself (not through a signal): wake the stopper so it can be joined.
-  pthread_kill(stopper.native_handle(), SIGTERM);
+  on_stop_signal(0);
   stopper.join();
   return 0;
 }
