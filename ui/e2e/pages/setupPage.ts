@@ -17,9 +17,7 @@ export class SetupPage {
 
   /** Waits until detection answered: the "Found" group is drawn. */
   async toolsListed(): Promise<void> {
-    await this.connect()
-      .getByText(/^Found on this computer/)
-      .waitFor();
+    await this.connect().getByTestId("tools-found").waitFor();
   }
 
   async connectTool(id: string): Promise<void> {
@@ -29,7 +27,7 @@ export class SetupPage {
   async closeConnect(): Promise<void> {
     await this.connect()
       .page()
-      .getByRole("button", { name: /Maybe later|Done/ })
+      .getByRole("button", { name: /Maybe later|Done|나중에|완료/ })
       .click();
     await this.connect().waitFor({ state: "detached" });
   }

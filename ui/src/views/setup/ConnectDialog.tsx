@@ -166,7 +166,7 @@ export function ConnectDialog({ firstRun = false }: { firstRun?: boolean }) {
         ) : (
           <>
             <div className="zp-tools">
-              <div className="zp-tools-head">
+              <div className="zp-tools-head" data-testid="tools-found">
                 {t("connect.found")}
                 {found.length >= 2 ? ` · ${found.length}` : ""}
               </div>
