@@ -1,8 +1,7 @@
 // Our MCP server beside the reference memory server, both through the official SDK client
 // over stdio, on the same synthetic graph. Prints one table per size, with ratios.
 //   node bench.mjs <zephol-sidecar> [sizes...]
-import { spawnSync } from "node:child_process";
-import { mkdtempSync, writeFileSync, mkdirSync, rmSync, readFileSync } from "node:fs";
+import { mkdtempSync, rmSync, readFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { createRequire } from "node:module";
@@ -10,42 +9,12 @@ const require = createRequire(path.resolve(import.meta.dirname, "../../tests/mcp
 const { Client } = await import(require.resolve("@modelcontextprotocol/sdk/client/index.js"));
 const { StdioClientTransport } = await import(require.resolve("@modelcontextprotocol/sdk/client/stdio.js"));
 const referenceServer = require.resolve("@modelcontextprotocol/server-memory/dist/index.js");
+import { entities, seedOurs, seedReference } from "./seed.mjs";
 
 const sidecar = process.argv[2];
 const sizes = process.argv.slice(3).map(Number);
 if (!sizes.length) sizes.push(1000, 10000, 50000);
 const QUERIES = 30;
-
-function entities(n) {
-  const out = [];
-  for (let i = 0; i < n; i++) out.push({ name: `Entity ${i}`, type: i % 5 === 0 ? "project" : "person", note: `topic${i % 97} detail ${i}` });
-  return out;
-}
-
-function seedOurs(root, list) {
-  const dir = path.join(root, "data", "repos", "bench");
-  mkdirSync(path.join(dir, "person"), { recursive: true });
-  const chunks = [];
-  for (let i = 0; i < list.length; i += 1000) {
-    const part = list.slice(i, i + 1000).map((e, k) => {
-      const rel = k > 0 ? `\n>>knows: [[${list[i + k - 1].name}]]` : "";
-      return `[[${e.name}]]\n>>type: ${e.type}\n>>note: ${e.note}${rel}\n`;
-    });
-    chunks.push(part.join("\n"));
-  }
-  chunks.forEach((c, i) => writeFileSync(path.join(dir, "person", `part${i}.md`), c));
-  const git = (...args) => spawnSync("git", ["-C", dir, ...args], { stdio: "ignore" });
-  git("init", "-q");
-  git("add", "-A");
-  git("-c", "user.name=Bench", "-c", "user.email=b@example.invalid", "commit", "-qm", "seed");
-  writeFileSync(path.join(root, "data", "config.json"), JSON.stringify({ user_id: "bench", user_name: "Bench", user_email: "b@example.invalid", active_space_id: "bench", default_space_id: "bench", agent_id: "zephol/0.3", remotes: {}, auto_sync: true }));
-}
-
-function seedReference(file, list) {
-  const lines = list.map((e, k) => JSON.stringify({ type: "entity", name: e.name, entityType: e.type, observations: [e.note] }));
-  for (let k = 1; k < list.length; k++) lines.push(JSON.stringify({ type: "relation", from: list[k].name, to: list[k - 1].name, relationType: "knows" }));
-  writeFileSync(file, lines.join("\n"));
-}
 
 function rssOf(pid) {
   try {
