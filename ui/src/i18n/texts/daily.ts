@@ -100,6 +100,20 @@ export const DAILY_TEXTS: Record<string, Entry> = {
   "inbox.gate.needs_parent": { en: "Needs a reasoning parent", ko: "추론 부모가 필요해요" },
   "inbox.gate.needs_user_naming": { en: "Confirm the name", ko: "이름을 확인하세요" },
   "inbox.unifyInto": { en: "Unify into {name}", ko: "{name}(으)로 합치기" },
+  "inbox.via": { en: "via {tool}", ko: "{tool}에서" },
+  "inbox.fromContext": { en: "from “{context}”", ko: "“{context}”에서" },
+  "inbox.reason.possible_duplicate": {
+    en: "something with a very similar name is already in your memory",
+    ko: "이름이 아주 비슷한 것이 이미 기억에 있어요",
+  },
+  "inbox.reason.needs_parent": {
+    en: "pick what it follows from, so it doesn't float on its own",
+    ko: "무엇에서 나온 것인지 골라 주세요. 그래야 따로 떠 있지 않아요",
+  },
+  "inbox.reason.needs_user_naming": {
+    en: "the AI tool guessed this name — check it before it's kept",
+    ko: "AI 도구가 짐작한 이름이에요 — 남기기 전에 확인해 주세요",
+  },
   "inbox.keepNew": { en: "Keep as a new entity", ko: "새 엔티티로 두기" },
   "inbox.attachAs": { en: "attach as", ko: "연결 역할" },
   "inbox.standalone": { en: "Keep standalone (a root thought)", ko: "독립으로 두기 (뿌리 생각)" },

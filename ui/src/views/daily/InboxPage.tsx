@@ -1,12 +1,13 @@
 // The Inbox: proposals an AI tool or the desktop filed, waiting for the user's decision, and
 // the first-run setup row while it is due.
+import { typeName } from "../../widgets/thoughts/labels";
 import { useState } from "react";
 import { useApp } from "../../app/AppContext";
 import { EVENTS, dispatch } from "../../app/events";
 import { useInbox } from "../../app/inbox/InboxProvider";
 import { KEYS, writeKey } from "../../app/storage";
 import type { Proposal } from "../../engine/records";
-import { typeDef, typeLabel } from "../../edit/types";
+import { typeDef } from "../../edit/types";
 import { useI18n } from "../../i18n/i18n";
 import { ProposalDetail } from "./ProposalDetail";
 import { gateOf, selectedId, sourceName } from "./inboxModel";
@@ -134,8 +135,8 @@ function ProposalRow(props: { proposal: Proposal; active: boolean; onPick: () =>
           <span className="zp-inbox-body">{(p.body || p.context || "").slice(0, 140)}</span>
         )}
         <span className="zp-inbox-meta">
-          {typeLabel(p.type)}
-          {source ? ` · via ${source}` : ""}
+          {typeName(t, p.type)}
+          {source ? ` · ${t("inbox.via", { tool: source })}` : ""}
         </span>
       </button>
     </li>

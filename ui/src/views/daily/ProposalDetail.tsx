@@ -1,13 +1,13 @@
 // One proposal: what it says, why it was held back, and the decision — confirm (with a
 // parent, or unified into a duplicate), edit then confirm, or reject. A failed decision
 // leaves the proposal where it is and says why.
+import { typeName } from "../../widgets/thoughts/labels";
 import { useMemo, useState } from "react";
 import { useApp } from "../../app/AppContext";
 import { EVENTS, dispatch } from "../../app/events";
 import { useEngine } from "../../engine/EngineProvider";
 import { useEngineQuery } from "../../engine/useEngineQuery";
 import type { ConfirmParams, Proposal } from "../../engine/records";
-import { typeLabel } from "../../edit/types";
 import { useI18n } from "../../i18n/i18n";
 import { EDIT_TYPES, PARENT_ROLES, contextLine, gateOf, sourceName } from "./inboxModel";
 
@@ -34,7 +34,10 @@ export function ProposalDetail(props: {
   const suggested = useEngineQuery("graph.suggest_parents", suggestParams);
   const candidates =
     filed.length > 0 ? filed : (suggested.data?.candidates ?? []).map((c) => c.label);
-  const [mergeInto, setMergeInto] = useState<string | null>(null);
+  // A near-duplicate is most likely the entity already there: the merge is chosen first.
+  const [mergeInto, setMergeInto] = useState<string | null>(
+    gate === "possible_duplicate" ? (filed[0] ?? null) : null,
+  );
   const [role, setRole] = useState<string>("derived-from");
   const [parent, setParent] = useState<string | null>(null);
   const [editing, setEditing] = useState(false);
@@ -81,16 +84,17 @@ export function ProposalDetail(props: {
     <div className="zp-card zp-proposal" data-testid="proposal-detail">
       <h2 className="zp-inbox-detail-title">{p.title}</h2>
       <div className="zp-muted">
-        {typeLabel(p.type)}
-        {source ? ` · via ${source}` : ""}
+        {typeName(t, p.type)}
+        {source ? ` · ${t("inbox.via", { tool: source })}` : ""}
       </div>
       {p.body && <p className="zp-proposal-body">{p.body}</p>}
-      {context && <p className="zp-proposal-context">from “{context}”</p>}
+      {context && <p className="zp-proposal-context">{t("inbox.fromContext", { context })}</p>}
 
       {gate && (
         <div className="zp-proposal-gate">
           <strong>{t(`inbox.gate.${gate}`)}</strong>
-          {p.repair_hint ? <span> — {p.repair_hint}</span> : null}
+          {/* The engine's repair hint is written for the AI tool; people read the reason. */}
+          <span> — {t(`inbox.reason.${gate}`)}</span>
         </div>
       )}
 
@@ -179,7 +183,7 @@ export function ProposalDetail(props: {
                 className={`zp-chip is-button${edit.type === k ? " is-active" : ""}`}
                 onClick={() => setEdit({ ...edit, type: k })}
               >
-                {typeLabel(k)}
+                {typeName(t, k)}
               </button>
             ))}
           </div>

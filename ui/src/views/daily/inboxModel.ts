@@ -15,6 +15,11 @@ export function sourceName(source: string | undefined): string {
   const s = (source ?? "").trim();
   if (s === "claude_desktop" || s === "claude") return "Claude";
   if (s === "cursor") return "Cursor";
+  if (s === "claude_code" || s === "claude-code") return "Claude Code";
+  if (s === "gemini" || s === "gemini_cli" || s === "gemini-cli") return "Gemini CLI";
+  if (s === "vscode" || s === "vs_code") return "VS Code";
+  // The protocol is not a tool's name: say nothing rather than "via Mcp".
+  if (s.toLowerCase() === "mcp") return "";
   return s
     .split(/[_\s]+/)
     .filter(Boolean)

@@ -116,7 +116,8 @@ describe("inbox", () => {
     ["claude_desktop", "Claude"],
     ["claude", "Claude"],
     ["cursor", "Cursor"],
-    ["mcp", "Mcp"],
+    ["mcp", ""],
+    ["claude_code", "Claude Code"],
     ["my_agent tool", "My Agent Tool"],
     ["", ""],
   ])("source %s → %s", (source, name) => expect(sourceName(source)).toBe(name));

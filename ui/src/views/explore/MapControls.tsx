@@ -1,5 +1,6 @@
 // The Map's controls panel: counts, node search, the mention minimum, edge labels, the
 // legends of types and edge categories, and the packs laid over the Map.
+import { typeDefName } from "../../widgets/thoughts/labels";
 import { useI18n } from "../../i18n/i18n";
 import { EDGE_CATEGORIES, EDGE_CATEGORY_KEYS, type EdgeCategory } from "../../edit/schema";
 import type { Overlay } from "../../edit/overlays";
@@ -118,7 +119,9 @@ export function MapControls(p: MapControlsProps) {
                   <span className="zp-map-dot" style={{ borderColor: r.color, color: r.color }}>
                     {r.sigil}
                   </span>
-                  <span className="zp-ellipsis">{r.label}</span>
+                  <span className="zp-ellipsis">
+                    {typeDefName(t, { key: r.type, label: r.label })}
+                  </span>
                   <span className="zp-muted">{r.count}</span>
                 </div>
               ))}

@@ -6,6 +6,7 @@ import { useEffect, useMemo, useRef, useState } from "react";
 import { EVENTS } from "../../app/events";
 import { useNav } from "../../app/NavContext";
 import { ageShort } from "../../edit/dates";
+import { thoughtTypeName } from "../../widgets/thoughts/labels";
 import { thoughtDisplay } from "../../edit/thoughtText";
 import { typeDef } from "../../edit/types";
 import { useEngineQuery } from "../../engine/useEngineQuery";
@@ -174,7 +175,7 @@ export function ThinkingMap({ spaceId, preselect }: { spaceId: string; preselect
           >
             <div className="zp-think-card-head">
               <span style={{ color: typeDef(card.thought.type).color }}>
-                {typeDef(card.thought.type).label}
+                {thoughtTypeName(t, card.thought.type)}
               </span>
               <span className="zp-muted">{ageShort(card.thought.at)}</span>
             </div>
