@@ -1,7 +1,12 @@
 #include "dense/embedding_model.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstdlib>
+#include <exception>
+#include <mutex>
+#include <thread>
 
 #include "dense/model_store.h"
 #include "dense/safetensors.h"
@@ -120,25 +125,69 @@ std::vector<int> EmbeddingModel::token_ids(const std::string& text, bool is_quer
   return impl_->tokenizer->encode(prefix + text, impl_->max_length);
 }
 
+static int encode_threads() {
+  static const int threads = [] {
+    if (const char* v = std::getenv("ZEPHOL_DENSE_THREADS")) {
+      const int n = std::atoi(v);
+      if (n >= 1) return std::min(n, 64);
+    }
+    const unsigned hw = std::thread::hardware_concurrency();
+    return static_cast<int>(std::clamp(hw, 1u, 4u));
+  }();
+  return threads;
+}
+
 std::vector<std::vector<float>> EmbeddingModel::encode(const std::vector<std::string>& texts,
                                                        bool is_query) const {
-  std::vector<std::vector<float>> out;
-  out.reserve(texts.size());
+  // Texts are cut into batches first; batches then run on up to encode_threads() threads,
+  // each batch's vectors landing at its texts' places.
+  std::vector<std::vector<std::vector<int>>> batches;
+  std::vector<size_t> first_text;  // index of each batch's first text
   std::vector<std::vector<int>> batch;
   size_t tokens = 0;
-  auto flush = [&] {
+  auto flush = [&](size_t next_text) {
     if (batch.empty()) return;
-    for (auto& v : impl_->transformer->embed(batch)) out.push_back(std::move(v));
+    first_text.push_back(next_text - batch.size());
+    batches.push_back(std::move(batch));
     batch.clear();
     tokens = 0;
   };
-  for (const auto& text : texts) {
-    auto ids = token_ids(text, is_query);
-    if (!batch.empty() && (batch.size() >= kBatchTexts || tokens + ids.size() > kBatchTokens)) flush();
+  for (size_t i = 0; i < texts.size(); ++i) {
+    auto ids = token_ids(texts[i], is_query);
+    if (!batch.empty() && (batch.size() >= kBatchTexts || tokens + ids.size() > kBatchTokens)) flush(i);
     tokens += ids.size();
     batch.push_back(std::move(ids));
   }
-  flush();
+  flush(texts.size());
+
+  std::vector<std::vector<float>> out(texts.size());
+  auto run = [&](size_t b) {
+    auto vectors = impl_->transformer->embed(batches[b]);
+    for (size_t j = 0; j < vectors.size(); ++j) out[first_text[b] + j] = std::move(vectors[j]);
+  };
+  const size_t workers = std::min(batches.size(), static_cast<size_t>(encode_threads()));
+  if (workers <= 1) {
+    for (size_t b = 0; b < batches.size(); ++b) run(b);
+  } else {
+    std::atomic<size_t> next{0};
+    std::mutex failure_mu;
+    std::exception_ptr failure;
+    auto work = [&] {
+      for (size_t b; (b = next.fetch_add(1)) < batches.size();) {
+        try {
+          run(b);
+        } catch (...) {
+          std::lock_guard<std::mutex> lock(failure_mu);
+          if (!failure) failure = std::current_exception();
+        }
+      }
+    };
+    std::vector<std::thread> pool;
+    for (size_t t = 1; t < workers; ++t) pool.emplace_back(work);
+    work();
+    for (auto& t : pool) t.join();
+    if (failure) std::rethrow_exception(failure);
+  }
   if (impl_->options.normalize) {
     for (auto& v : out) {
       double sq = 0;

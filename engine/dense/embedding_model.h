@@ -62,7 +62,8 @@ class EmbeddingModel {
   int max_length() const;
 
   // One vector per text, in order. `is_query` selects the query prefix instead of the
-  // passage prefix for models that distinguish them. Texts are batched internally.
+  // passage prefix for models that distinguish them. Texts are batched internally, and
+  // batches run on up to ZEPHOL_DENSE_THREADS threads (default: the CPU count, at most 4).
   std::vector<std::vector<float>> encode(const std::vector<std::string>& texts,
                                          bool is_query = false) const;
 

@@ -6,6 +6,7 @@
 #include <optional>
 #include <random>
 
+#include "dense/forward_layers.h"
 #include "dense/safetensors.h"
 #include "util/error.h"
 
@@ -70,6 +71,19 @@ struct Transformer::Weights {
   RowMatrix position, token_type;
   Norm emb_norm;
   std::vector<Layer> layers;
+  // The layers as the forward kernels read them (pointers into `layers`).
+  std::vector<forward::LayerView> views;
+
+  void make_views() {
+    auto lin = [](const Linear& l) {
+      return forward::LinearView{l.wt.data(), l.b.data(), l.wt.rows(), l.wt.cols()};
+    };
+    auto nrm = [](const Norm& n) { return forward::NormView{n.gamma.data(), n.beta.data()}; };
+    views.clear();
+    for (const Layer& l : layers)
+      views.push_back({lin(l.qkv), lin(l.attn_out), lin(l.ffn_in), lin(l.ffn_out), nrm(l.attn_norm),
+                       nrm(l.ffn_norm)});
+  }
 };
 
 TransformerConfig TransformerConfig::from_json(const json& config) {
@@ -179,6 +193,7 @@ Transformer::Transformer(const TransformerConfig& config, std::shared_ptr<const 
     w_->layers.push_back(std::move(layer));
   }
   w_->file = std::move(file);
+  w_->make_views();
 }
 
 Transformer::Transformer(const TransformerConfig& config, std::unique_ptr<Weights> weights)
@@ -219,6 +234,7 @@ std::unique_ptr<Transformer> Transformer::random(const TransformerConfig& c, uns
     Layer layer{linear(H, 3 * H), linear(H, H), norm(), linear(H, I), linear(I, H), norm()};
     w->layers.push_back(std::move(layer));
   }
+  w->make_views();
   return std::unique_ptr<Transformer>(new Transformer(c, std::move(w)));
 }
 
@@ -227,10 +243,7 @@ Transformer::~Transformer() = default;
 std::vector<std::vector<float>> Transformer::embed(const std::vector<std::vector<int>>& batch) const {
   const Eigen::Index H = config_.hidden_size;
   const int heads = config_.num_heads;
-  const Eigen::Index dh = H / heads;
-  const float scale = 1.0f / std::sqrt(static_cast<float>(dh));
-
-  std::vector<Eigen::Index> start(batch.size() + 1, 0);
+  std::vector<int64_t> start(batch.size() + 1, 0);
   for (size_t s = 0; s < batch.size(); ++s) {
     const auto& ids = batch[s];
     if (ids.empty() || static_cast<int>(ids.size()) > config_.max_tokens())
@@ -255,36 +268,9 @@ std::vector<std::vector<float>> Transformer::embed(const std::vector<std::vector
   }
   w_->emb_norm.apply(x);
 
-  RowMatrix qkv, ctx(n, H), tmp, ffn;
-  RowMatrix scores;
-  for (const Layer& layer : w_->layers) {
-    layer.qkv.apply(x, qkv);
-    for (size_t s = 0; s < batch.size(); ++s) {
-      const Eigen::Index b = start[s], len = start[s + 1] - start[s];
-      for (int h = 0; h < heads; ++h) {
-        auto q = qkv.block(b, h * dh, len, dh);
-        auto k = qkv.block(b, H + h * dh, len, dh);
-        auto v = qkv.block(b, 2 * H + h * dh, len, dh);
-        scores.noalias() = (q * k.transpose()) * scale;
-        for (Eigen::Index r = 0; r < len; ++r) {
-          auto row = scores.row(r).array();
-          row = (row - row.maxCoeff()).exp();
-          row /= row.sum();
-        }
-        ctx.block(b, h * dh, len, dh).noalias() = scores * v;
-      }
-    }
-    layer.attn_out.apply(ctx, tmp);
-    x += tmp;
-    layer.attn_norm.apply(x);
-
-    layer.ffn_in.apply(x, ffn);
-    // Exact GELU: x * (1 + erf(x / sqrt 2)) / 2.
-    ffn.array() = ffn.array() * (0.5f + 0.5f * (ffn.array() * float(M_SQRT1_2)).erf());
-    layer.ffn_out.apply(ffn, tmp);
-    x += tmp;
-    layer.ffn_norm.apply(x);
-  }
+  static const forward::RunLayers run_layers = forward::pick_run_layers();
+  const forward::ModelView model{H, heads, config_.layer_norm_eps, w_->views.data(), w_->views.size()};
+  run_layers(model, x.data(), n, start.data(), batch.size());
 
   std::vector<std::vector<float>> out(batch.size(), std::vector<float>(H));
   for (size_t s = 0; s < batch.size(); ++s) {
