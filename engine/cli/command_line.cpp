@@ -228,7 +228,8 @@ std::string help_text(const std::string& program) {
          "      --http [HOST:]PORT  serve MCP over Streamable HTTP instead, on a loopback\n"
          "                        address (127.0.0.1 by default; port 0 or none: a free one);\n"
          "                        prints the address and a bearer token for this run\n"
-         "      --token-file PATH use the token in PATH (a file only you may read, mode 600)\n"
+         "      --token-file PATH\n"
+         "                        use the token in PATH (a file only you may read, mode 600)\n"
          "  init              create your identity space and make it the active space\n"
          "  import <path>     bring a memory along from another tool:\n"
          "      --space ID        the space to import into (default: the active space)\n"
@@ -237,8 +238,8 @@ std::string help_text(const std::string& program) {
          "                        read as notes, a file as a memory file\n"
          "      --dry-run         report what would be imported and write nothing\n"
          "\n"
-         "the memory in the terminal (each takes --space ID, --json and --help; exit\n"
-         "status 0 answered, 1 the memory could not answer, 2 a usage error):\n" +
+         "the memory in the terminal (each takes --json and --help, all but spaces --space ID;\n"
+         "exit status 0 answered, 1 the memory could not answer, 2 a usage error):\n" +
          [] {
            std::string lines;
            for (const auto& c : kMemoryCommands) {

@@ -118,7 +118,7 @@ ojson SessionProtocol::initialize_result(const ojson& params) {
   r["protocolVersion"] = version_;
   ojson capabilities{{"experimental", ojson::object()}, {"tools", ojson{{"listChanged", false}}}};
   if (config_.list_resources)
-    capabilities["resources"] = ojson{{"subscribe", false}, {"listChanged", false}};
+    capabilities["resources"] = ojson{{"subscribe", false}, {"listChanged", true}};
   if (config_.list_prompts) capabilities["prompts"] = ojson{{"listChanged", false}};
   if (config_.complete) capabilities["completions"] = ojson::object();
   r["capabilities"] = std::move(capabilities);
@@ -202,6 +202,12 @@ ojson SessionProtocol::call_tool(const QueuedRequest& pending, const std::atomic
   } catch (...) {
     answer = ToolResult("[ERROR] unknown failure");
     answer.is_error = true;
+  }
+  if (answer.resources_changed && config_.list_resources && notify) {
+    try {
+      notify(ojson{{"jsonrpc", "2.0"}, {"method", "notifications/resources/list_changed"}});
+    } catch (...) {
+    }
   }
   ojson content = ojson::array({ojson{{"type", "text"}, {"text", sanitize_utf8(answer.text)}}});
   ojson result{{"content", std::move(content)}, {"isError", answer.is_error}};

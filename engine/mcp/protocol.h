@@ -51,6 +51,8 @@ struct ToolResult {
   std::string text;
   ojson structured;
   bool is_error = false;
+  // The call moved a space's head: the resources read differently now.
+  bool resources_changed = false;
 };
 
 // Thrown by read_resource for a URI that names nothing (answered as code -32002).

@@ -9,6 +9,7 @@ const std::vector<Tool>& tool_table() {
     t.push_back(status_tool());
     for (auto& tool : session_tools()) t.push_back(std::move(tool));
     t.push_back(sync_tool());
+    for (auto& tool : t) tool.read_only = tool.definition["annotations"]["readOnlyHint"].get<bool>();
     return t;
   }();
   return table;

@@ -28,6 +28,7 @@ struct Tool {
   ojson definition;  // as tools/list sends it
   bool uses_space = true;
   bool reports_progress = false;
+  bool read_only = true;  // from the definition's readOnlyHint
   // Answers the call (text, and structured content for a tool with an output schema);
   // may throw (the dispatcher words the failure).
   std::function<ToolResult(const ToolRequest&)> handler;

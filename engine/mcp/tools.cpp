@@ -5,6 +5,7 @@
 #include <map>
 
 #include "core/config.h"
+#include "core/memory_repository.h"
 #include "core/space_ids.h"
 #include "mcp/resources.h"
 #include "mcp/tool_table.h"
@@ -57,7 +58,20 @@ ToolResult run_tool(ToolCall& call, Session& session) {
     }
     if (!tool) return "[ERROR] Unknown tool: " + call.name;
     if (tool->reports_progress) call.progress(0.5, 1.0, "◈ Recalling your context…");
-    return tool->handler(ToolRequest{args, space_id, session});
+    if (tool->read_only) return tool->handler(ToolRequest{args, space_id, session});
+    // A write (or checkout) may move what the resources show.
+    auto head = [&] {
+      try {
+        return space_id.empty() ? default_space(session)
+                                : MemoryRepository::open(space_id).head_commit_id();
+      } catch (const std::exception&) {
+        return std::string();
+      }
+    };
+    std::string before = head();
+    ToolResult result = tool->handler(ToolRequest{args, space_id, session});
+    result.resources_changed = head() != before;
+    return result;
   } catch (const std::exception& e) {
     return error_text(e);
   }

@@ -2,6 +2,7 @@
 // every structured result against its tool's output schema).
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
+import { ResourceListChangedNotificationSchema } from "@modelcontextprotocol/sdk/types.js";
 import { makeRoot, bridge, connect } from "./harness.js";
 
 const SEED = `[[Atlas]]
@@ -211,6 +212,26 @@ test("resources follow this session's checked-out space", async () => {
   } finally {
     await other.close();
   }
+});
+
+test("a commit that moves the head tells the client the resources changed; a read does not", async () => {
+  let changed = 0;
+  client.setNotificationHandler(ResourceListChangedNotificationSchema, () => { changed++; });
+  const settle = () => client.ping();  // the notice comes before the answer; a ping after it flushes the order
+  await client.callTool({ name: "find", arguments: { query: "Atlas" } });
+  await client.callTool({ name: "commit", arguments: { entity: "Lone thought", type: "decision", body: "x" } });  // gated
+  await settle();
+  assert.equal(changed, 0);
+  await client.callTool({ name: "commit", arguments: { entity: "Carl Ode", type: "person", body: "Reviews the index." } });
+  await settle();
+  assert.equal(changed, 1);
+  await client.callTool({ name: "checkout", arguments: { space: "soul-bo" } });
+  await settle();
+  assert.equal(changed, 2);
+  await client.callTool({ name: "checkout", arguments: { space: "soul-bo" } });
+  await settle();
+  assert.equal(changed, 2);
+  await client.callTool({ name: "checkout", arguments: { space: "team/notes" } });
 });
 
 test("prompts: start asks for recall with the topic, remember_decision leads to commit", async () => {
