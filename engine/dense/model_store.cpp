@@ -310,6 +310,20 @@ std::filesystem::path model_folder(const ModelSource& source) {
   return cache / "zephol" / "models" / source.repo / source.revision;
 }
 
+bool model_files_present(const std::string& model_name) {
+  const ModelSource* source = find_model_source(model_name);
+  if (!source) return false;
+  try {
+    const auto folder = model_folder(*source);
+    std::error_code ec;
+    for (const auto& n : source->required_files)
+      if (!std::filesystem::is_regular_file(folder / n, ec)) return false;
+    return true;
+  } catch (const Error&) {
+    return false;
+  }
+}
+
 void fetch_model_files(const ModelSource& source, const std::filesystem::path& folder,
                        const std::string& hub_url, const ProgressFn& progress) {
   auto missing = [&](const std::vector<std::string>& names) {

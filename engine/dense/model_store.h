@@ -64,6 +64,10 @@ std::unique_ptr<EmbeddingModel> load_model_from_source(const ModelSource& source
 // it, "<dir>/<repo>" when that holds config.json, else "<dir>" itself.
 std::filesystem::path model_folder(const ModelSource& source);
 
+// True when every required file of the named known model is already in its folder (the
+// cache, or ZEPHOL_MODEL_DIR): loading it then fetches nothing.
+bool model_files_present(const std::string& model_name);
+
 // Makes sure every required file is in `folder`, fetching what is missing from the hub
 // at `hub_url` (with ZEPHOL_MODEL_DIR set the caller passes an empty hub_url: a missing
 // file then fails). Throws zephol::Error with a readable message.

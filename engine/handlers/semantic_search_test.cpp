@@ -15,7 +15,11 @@
 #include "handlers/all_methods.h"
 #include "retrieval/semantic.h"
 #include "service/live_retrievers.h"
+#include "core/head_documents.h"
+#include "retrieval/retriever.h"
+#include "retrieval/word_encoder.h"
 #include "store/pack.h"
+#include "util/fs.h"
 #include "store/sqlite.h"
 
 namespace zephol {
@@ -117,6 +121,43 @@ TEST(SemanticSearchByName, StandardModelMakesSearchCrossLingual) {
   ASSERT_FALSE(found["cards"].empty());
   EXPECT_EQ(found["cards"][0]["id"], "garden_bench") << found["cards"].dump();
   EXPECT_EQ(kept(), before + 1);
+}
+
+// The AI tools' retrievers fuse the dense list once the desktop has embedded the space,
+// follow new commits from the kept vectors, and keep to full text when the tools'
+// preference says "off" or the space has no embedded index.
+TEST(SemanticSearchByName, ToolsSearchMeaningWhereTheSpaceIsEmbedded) {
+  ZEPHOL_REQUIRE_STANDARD_MODEL();
+  Registry registry;
+  register_all_methods(registry);
+  MemoryRepository repo = MemoryRepository::create("team/tools", "tools", "tester");
+  repo.write("notes.md",
+             "[[Kettle Plan]]\n>>what: boil water faster in the morning\n"
+             "[[Hiring Round]]\n>>what: two new engineers join in spring\n");
+  repo.commit("seed");
+  auto tools_find = [&](const std::string& query) -> std::string {
+    MemoryRepository r = MemoryRepository::open("team/tools");
+    std::vector<std::string> texts = ordered_head_texts(r);
+    auto dense = tools_dense_search("team/tools", texts, r.head_commit_id());
+    if (!dense) return "(no dense search)";
+    Retriever retriever(dense->pack->hydrate(), dense->pack, LayerFn{}, engine_sparse_encoder(), dense->encoder);
+    const auto found = retriever.find(query, 3);
+    return found.cards.empty() ? "(nothing)" : found.cards.front().id;
+  };
+  EXPECT_EQ(tools_find("물을 빨리 끓이는 방법"), "(no dense search)") << "not embedded by the desktop yet";
+
+  registry.dispatch("semantic.set_model", {{"mode", "standard"}});
+  ASSERT_EQ(wait_for_load(registry)["state"], "ready");
+  registry.dispatch("graph.find", {{"space_id", "team/tools"}, {"query", "kettle"}});  // the desktop embeds
+  EXPECT_EQ(tools_find("물을 빨리 끓이는 방법"), "kettle_plan");
+
+  repo.write("more.md", "[[Garden Bench]]\n>>what: a wooden seat under the apple tree\n");
+  repo.commit("more");
+  EXPECT_EQ(tools_find("사과나무 아래 의자"), "garden_bench");
+
+  write_file_atomic(paths().data_root / "semantic_tools.txt", "off\n");
+  EXPECT_EQ(tools_find("사과나무 아래 의자"), "(no dense search)");
+  std::filesystem::remove(paths().data_root / "semantic_tools.txt");
 }
 
 }  // namespace

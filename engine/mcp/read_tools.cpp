@@ -13,6 +13,7 @@
 #include "retrieval/word_encoder.h"
 #include "service/engine_service.h"
 #include "service/head_cache.h"
+#include "service/live_retrievers.h"
 #include "service/space_documents.h"
 #include "util/error.h"
 #include "util/text.h"
@@ -44,8 +45,15 @@ std::shared_ptr<SpaceView> view_of(const MemoryRepository& repo) {
     view->context.reset();
     view->retriever.reset();
     view->head.clear();
-    view->retriever = std::make_shared<Retriever>(view->graph.build(ordered_head_documents(repo)),
-                                                  nullptr, LayerFn{}, engine_sparse_encoder());
+    const auto docs = ordered_head_documents(repo);
+    // With the model in the local cache and the space's vectors at hand, entry search
+    // fuses the dense list too (service/live_retrievers.h); otherwise it stays lexical.
+    std::vector<std::string> texts;
+    for (const auto& [path, text] : docs) texts.push_back(text);
+    auto dense = tools_dense_search(repo.space_id(), texts, head);
+    view->retriever = std::make_shared<Retriever>(view->graph.build(docs), dense ? dense->pack : nullptr,
+                                                  LayerFn{}, engine_sparse_encoder(),
+                                                  dense ? dense->encoder : nullptr);
     view->matcher = std::make_shared<const NameMatcher>(view->retriever->ix());
     view->head = head;
     return view;

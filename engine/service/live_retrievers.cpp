@@ -8,6 +8,8 @@
 #include "core/config.h"
 #include "core/memory_repository.h"
 #include "core/paths.h"
+#include "dense/model_store.h"
+#include "store/pack.h"
 #include "retrieval/semantic.h"
 #include "retrieval/vector_cache.h"
 #include "retrieval/word_encoder.h"
@@ -150,6 +152,77 @@ void set_semantic_model(const std::string& mode) {
     }
   }
   ensure_semantic();
+}
+
+namespace {
+
+// The AI tools' model: one per process, loaded on first need; a failed load is not retried.
+struct ToolsModel {
+  Mutex mu;
+  std::string name GUARDED_BY(mu);
+  std::shared_ptr<const DenseEncoder> encoder GUARDED_BY(mu);
+  bool failed GUARDED_BY(mu) = false;
+};
+
+ToolsModel& tools_model() {
+  static auto* m = new ToolsModel();
+  return *m;
+}
+
+}  // namespace
+
+bool tools_semantic_allowed() {
+  if (semantic_switched_off()) return false;
+  try {
+    auto text = read_file(paths().data_root / "semantic_tools.txt");
+    if (text && lower_unicode(trim(*text)) == "off") return false;
+  } catch (...) {
+  }
+  return true;
+}
+
+std::optional<ToolsDense> tools_dense_search(const std::string& space_id,
+                                             const std::vector<std::string>& texts,
+                                             const std::string& head) {
+  if (!tools_semantic_allowed() || head.empty()) return std::nullopt;
+  const std::string wanted = model_preference() == "max" ? MAX_RECALL_MODEL : DEFAULT_MODEL;
+  if (!dense::model_files_present(wanted)) return std::nullopt;
+  const fs::path index = index_file_for(space_id);
+  std::error_code ec;
+  if (!fs::exists(index, ec)) return std::nullopt;
+  try {
+    std::shared_ptr<ZepholPack> pack = ZepholPack::open(index.string());
+    if (pack->manifest_get("dense_model").value_or("") != wanted) return std::nullopt;
+    std::shared_ptr<const DenseEncoder> encoder;
+    {
+      ToolsModel& m = tools_model();
+      MutexLock lock(m.mu);
+      if (m.name != wanted) {
+        m.name = wanted;
+        m.encoder.reset();
+        m.failed = false;
+        try {
+          m.encoder = with_vector_cache(load_dense(wanted, [](const std::string&) {}), vector_cache_file(),
+                                        [](const std::string& line) { log_line(line); });
+        } catch (const std::exception& e) {
+          m.failed = true;
+          log_line(std::string("semantic search for the AI tools unavailable: ") + e.what());
+        }
+      }
+      if (m.failed) return std::nullopt;
+      encoder = m.encoder;
+    }
+    if (pack->manifest_get("head_sha").value_or("") != head ||
+        pack->manifest_get("sparse_model").value_or("") != engine_sparse_encoder()->name()) {
+      pack->close();
+      pack = open_or_build_index(index.string(), texts, head, engine_sparse_encoder(), encoder)->pack();
+    }
+    if (!pack || !pack->has_dense()) return std::nullopt;
+    return ToolsDense{pack, encoder};
+  } catch (const std::exception& e) {
+    log_line("index of " + space_id + " unavailable to the AI tools' semantic search: " + e.what());
+    return std::nullopt;
+  }
 }
 
 std::shared_ptr<Retriever> live_retriever(const std::string& space_id) {

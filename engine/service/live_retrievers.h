@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "retrieval/retriever.h"
 
@@ -48,5 +49,22 @@ void clear_live_retrievers();
 // beside the index files, with an extension no index file has, so a model switch (which
 // deletes the index files) keeps them; they are keyed by model name anyway.
 std::filesystem::path vector_cache_file();
+
+// Dense search for the AI tools' retrievers, which are rebuilt in the MCP process rather
+// than kept by the desktop. Given only when it is cheap and fetches nothing: the tools'
+// preference (the file `semantic_tools.txt` in the data root; "off" turns it off) and
+// ZEPHOL_SEMANTIC allow it, the preferred model's files are already in the model cache
+// (or ZEPHOL_MODEL_DIR), and the space's index file was built with that model (by the
+// desktop, or an earlier call). The index is then reused for the current head or rebuilt
+// from the kept vectors, so only texts changed since embed. The model loads once per
+// process; its embedding table stays memory-mapped, shared by every process that maps it.
+struct ToolsDense {
+  std::shared_ptr<ZepholPack> pack;
+  std::shared_ptr<const DenseEncoder> encoder;
+};
+std::optional<ToolsDense> tools_dense_search(const std::string& space_id,
+                                             const std::vector<std::string>& texts,
+                                             const std::string& head);
+bool tools_semantic_allowed();
 
 }  // namespace zephol
