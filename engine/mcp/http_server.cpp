@@ -11,12 +11,12 @@
 #include <algorithm>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <ostream>
 #include <thread>
 
 #include "mcp/tools.h"
 #include "util/fs.h"
+#include "util/mutex.h"
 #include "util/text.h"
 
 namespace zephol::mcp {
@@ -106,7 +106,7 @@ class HttpDoor {
     return false;
   }
 
-  void post(const httplib::Request& req, httplib::Response& res) {
+  void post(const httplib::Request& req, httplib::Response& res) EXCLUDES(mu_) {
     const std::string type = req.get_header_value("Content-Type");
     if (type.find("application/json") == std::string::npos) {
       plain(res, 415, "Unsupported Media Type: send application/json");
@@ -137,16 +137,18 @@ class HttpDoor {
       json_reply(res, 400, rpc_error(nullptr, kInvalidRequest, "Invalid Request"));
       return;
     }
-    std::lock_guard<std::mutex> lock(mu_);
+    MutexLock lock(mu_);
     const bool initialize = messages.size() == 1 && messages[0].is_object() &&
                             messages[0].value("method", ojson()) == "initialize";
     std::string key = req.get_header_value("Mcp-Session-Id");
     SessionProtocol* session = nullptr;
     if (initialize) {
-      if (sessions_.size() >= kMaxSessions) sessions_.erase(sessions_.begin());
+      if (sessions_.size() >= kMaxSessions) forget_least_recent();
       key = random_hex(16);
-      session = sessions_.emplace(key, std::make_unique<SessionProtocol>(config_, key))
-                    .first->second.get();
+      auto& entry = sessions_[key];
+      entry.protocol = std::make_unique<SessionProtocol>(config_, key);
+      entry.last_used = ++clock_;
+      session = entry.protocol.get();
     } else {
       if (key.empty()) {
         json_reply(res, 400, rpc_error(nullptr, kInvalidRequest, "Bad Request: Mcp-Session-Id header is required"));
@@ -157,7 +159,8 @@ class HttpDoor {
         json_reply(res, 404, rpc_error(nullptr, kInvalidRequest, "Session not found"));
         return;
       }
-      session = it->second.get();
+      it->second.last_used = ++clock_;
+      session = it->second.protocol.get();
     }
     std::vector<ojson> replies;
     std::vector<ojson> notices;
@@ -174,7 +177,7 @@ class HttpDoor {
       if (!replies.empty() && replies[0].contains("result"))
         res.set_header("Mcp-Session-Id", key);
       else
-        sessions_.erase(key);
+        forget(key);
     }
     if (replies.empty()) {
       res.status = 202;
@@ -195,20 +198,37 @@ class HttpDoor {
     res.set_content(events, "text/event-stream");
   }
 
-  void remove(const httplib::Request& req, httplib::Response& res) {
-    std::lock_guard<std::mutex> lock(mu_);
+  void remove(const httplib::Request& req, httplib::Response& res) EXCLUDES(mu_) {
+    MutexLock lock(mu_);
     const std::string key = req.get_header_value("Mcp-Session-Id");
     auto it = sessions_.find(key);
     if (key.empty() || it == sessions_.end()) {
       plain(res, 404, "Session not found");
       return;
     }
-    sessions_.erase(it);
-    end_session(key);
+    forget(key);
     res.status = 200;
   }
 
  private:
+  struct ClientSession {
+    std::unique_ptr<SessionProtocol> protocol;
+    uint64_t last_used = 0;
+  };
+
+  void forget(const std::string& key) REQUIRES(mu_) {
+    sessions_.erase(key);
+    end_session(key);
+  }
+
+  // Makes room for a new session: the one used longest ago goes.
+  void forget_least_recent() REQUIRES(mu_) {
+    auto oldest = std::min_element(sessions_.begin(), sessions_.end(), [](const auto& a, const auto& b) {
+      return a.second.last_used < b.second.last_used;
+    });
+    if (oldest != sessions_.end()) forget(std::string(oldest->first));
+  }
+
   static void plain(httplib::Response& res, int status, const std::string& text) {
     res.status = status;
     res.set_content(text + "\n", "text/plain; charset=utf-8");
@@ -222,8 +242,9 @@ class HttpDoor {
   const std::string token_;
   std::vector<std::string> hosts_;
   std::vector<std::string> origins_;
-  std::mutex mu_;  // one request at a time; guards sessions_
-  std::map<std::string, std::unique_ptr<SessionProtocol>> sessions_;
+  Mutex mu_;  // one request at a time: the tools' caches take no lock
+  std::map<std::string, ClientSession> sessions_ GUARDED_BY(mu_);
+  uint64_t clock_ GUARDED_BY(mu_) = 0;
 };
 
 }  // namespace
