@@ -123,6 +123,7 @@ ojson SessionProtocol::initialize_result(const ojson& params) {
   if (config_.complete) capabilities["completions"] = ojson::object();
   r["capabilities"] = std::move(capabilities);
   r["serverInfo"] = ojson{{"name", config_.name}, {"version", config_.version}};
+  if (typed_ && !config_.title.empty()) r["serverInfo"]["title"] = config_.title;
   if (!config_.instructions.empty()) r["instructions"] = config_.instructions;
   return r;
 }

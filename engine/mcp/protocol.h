@@ -63,6 +63,7 @@ class ResourceNotFound : public std::runtime_error {
 
 struct ServerConfig {
   std::string name;
+  std::string title;    // the server's display name (sessions of 2025-06-18 and later)
   std::string version;
   std::string instructions;  // sent with initialize when not empty
   // The tool definitions of tools/list, in catalogue order.

@@ -64,6 +64,7 @@ TEST_F(McpProtocol, InitializeNegotiatesTheVersion) {
 // of 2025-06-18 and later; older sessions see the tool as they know it. An error answer is
 // flagged and carries no structured content.
 TEST_F(McpProtocol, TypedResultsFollowTheNegotiatedVersion) {
+  config.title = "Test server";
   config.list_tools = [] {
     return ojson::array({ojson{{"name", "typed"}, {"title", "Typed"}, {"description", "d"},
                                {"inputSchema", ojson{{"type", "object"}}},
@@ -88,6 +89,7 @@ TEST_F(McpProtocol, TypedResultsFollowTheNegotiatedVersion) {
     EXPECT_EQ(tool.contains("title"), typed);
     EXPECT_EQ(tool.contains("outputSchema"), typed);
     EXPECT_EQ(tool["description"], "d");
+    EXPECT_EQ(out[0]["result"]["serverInfo"].contains("title"), typed);
     EXPECT_EQ(out[2]["result"]["content"][0]["text"], "ok");
     EXPECT_EQ(out[2]["result"]["isError"], false);
     EXPECT_EQ(out[2]["result"].contains("structuredContent"), typed);

@@ -91,6 +91,7 @@ ToolResult call_tool(ToolCall& call) {
 ServerConfig server_config() {
   ServerConfig config;
   config.name = "zephol-engine";
+  config.title = "ZEPHOL memory";
   config.version = "0.3.0";
   config.list_tools = tool_catalogue;
   config.call_tool = call_tool;
