@@ -26,6 +26,8 @@ interface Stop {
   path: string;
   /** Shown once the screen has its data. */
   ready: (page: Page) => Promise<unknown>;
+  /** Opens a dialog over the screen, when the stop is a dialog. */
+  open?: (page: Page) => Promise<unknown>;
 }
 
 const testId = (page: Page, id: string) =>
@@ -61,6 +63,33 @@ function stops(v: VolumeSpace): Stop[] {
     },
     { name: "account", path: "/settings/account", ready: (p) => testId(p, "account-page") },
     { name: "schema", path: "/settings/schema", ready: (p) => testId(p, "schema-type-person") },
+    {
+      name: "capture",
+      path: "/today",
+      open: (p) => p.keyboard.press("c"),
+      ready: (p) => testId(p, "capture-dialog"),
+    },
+    {
+      name: "connect",
+      path: "/today",
+      open: (p) => p.getByTestId("header-connect").click(),
+      ready: (p) => testId(p, "tools-found"),
+    },
+    {
+      name: "shortcuts",
+      path: "/today",
+      open: (p) => p.keyboard.press("?"),
+      ready: (p) => testId(p, "keys-dialog"),
+    },
+    {
+      name: "palette",
+      path: "/today",
+      open: async (p) => {
+        await p.keyboard.press("Control+k");
+        await p.getByTestId("palette-input").fill("churn");
+      },
+      ready: (p) => testId(p, "palette-thought"),
+    },
   ];
 }
 
@@ -130,6 +159,15 @@ describe.skipIf(missing !== null)("the screens at real volume", () => {
       "Why did churn spike in March?",
     );
     await shot(page, "tour-entity-links-both-ways");
+
+    // The palette finds a thought by words from its title.
+    await page.keyboard.press("Control+k");
+    await page.getByTestId("palette-input").fill("churn spike");
+    await testId(page, "palette-thought");
+    expect(await page.getByTestId("palette-thought").first().innerText()).toContain(
+      "Why did churn spike in March?",
+    );
+    await page.keyboard.press("Escape");
   });
 
   it("keeps the capture draft when the dialog is closed", async () => {
@@ -173,6 +211,11 @@ describe.skipIf(missing !== null)("the screens at real volume", () => {
     const known = personData();
     for (const stop of stops(space)) {
       await page.goto(`${origin}${stop.path}`);
+      if (stop.open) {
+        await testId(page, "screen-today");
+        await page.waitForLoadState("networkidle");
+        await stop.open(page);
+      }
       await stop.ready(page);
       // Let late answers (counts, ages) land before reading the screen.
       await page.waitForLoadState("networkidle");

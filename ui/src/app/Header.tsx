@@ -200,6 +200,7 @@ export function Header() {
           type="button"
           className="zp-btn zp-btn-ghost"
           onClick={() => app.openDialog("connect")}
+          data-testid="header-connect"
           title={t("header.connect")}
           aria-label={t("header.connect")}
         >
@@ -210,6 +211,7 @@ export function Header() {
           type="button"
           className="zp-btn zp-btn-ghost"
           onClick={() => app.openDialog("packs")}
+          data-testid="header-packs"
           title={t("header.packs")}
           aria-label={t("header.packs")}
         >

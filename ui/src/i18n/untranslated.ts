@@ -32,6 +32,8 @@ export const KEPT_NAMES: readonly string[] = [
   "Git",
   "git",
   "Ctrl",
+  "esc",
+  "Esc",
   "Enter",
   "EN",
   "Cmd",

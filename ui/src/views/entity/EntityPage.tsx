@@ -31,6 +31,10 @@ export function EntityPage({ id }: { id: string }) {
   );
   const edit = useEdit();
   const [rail, toggleRail] = useStoredFlag(KEYS.entityRail, true);
+  // Each entity opens at its top, whatever the last page was scrolled to.
+  useEffect(() => {
+    document.getElementById("zp-view")?.scrollTo?.({ top: 0 });
+  }, [id]);
   const title = model?.title ?? null;
   useEffect(() => {
     if (title) setBreadcrumb(title);
