@@ -2,6 +2,9 @@
 // through the official SDK client (which parses and checks each answer, structured content
 // included) and as bare JSON-RPC lines (the server alone), calls alternated between the
 // two so that load on the machine falls on both alike; start-up is connect + tools/list.
+// A last table runs the after build twice, in a session of protocol 2025-03-26 (answers
+// without structured content, which the server then does not build) and one of
+// 2025-11-25: what typed results alone cost, whatever else changed between the builds.
 //   node before_after.mjs <before-sidecar> <after-sidecar> [sizes...]
 import { spawn } from "node:child_process";
 import { mkdtempSync, rmSync } from "node:fs";
@@ -22,16 +25,21 @@ const sizes = rest.length ? rest.map(Number) : [1000, 10000];
 const CALLS = 400;
 const STARTS = 7;
 
-async function sdkClient(bin, env) {
+async function sdkClient(bin, env, version) {
   const t0 = performance.now();
   const transport = new StdioClientTransport({ command: bin, args: ["serve"], env, stderr: "ignore" });
+  if (version) {
+    // Ask for an older protocol version than the SDK's own (it accepts any it knows).
+    const send = transport.send.bind(transport);
+    transport.send = (m, o) => send(m.method === "initialize" ? { ...m, params: { ...m.params, protocolVersion: version } } : m, o);
+  }
   const client = new Client({ name: "bench", version: "1" });
   await client.connect(transport);
   await client.listTools();
   return { startup: performance.now() - t0, call: (name, args) => client.callTool({ name, arguments: args }), close: () => client.close() };
 }
 
-function rawClient(bin, env) {
+function rawClient(bin, env, version = "2025-11-25") {
   const child = spawn(bin, ["serve"], { env, stdio: ["pipe", "pipe", "ignore"] });
   let buf = "";
   let id = 0;
@@ -49,7 +57,7 @@ function rawClient(bin, env) {
     child.stdin.write(JSON.stringify({ jsonrpc: "2.0", id, method, params }) + "\n");
   });
   return {
-    init: () => send("initialize", { protocolVersion: "2025-11-25", capabilities: {}, clientInfo: { name: "bench", version: "1" } }),
+    init: () => send("initialize", { protocolVersion: version, capabilities: {}, clientInfo: { name: "bench", version: "1" } }),
     call: (name, args) => send("tools/call", { name, arguments: args }),
     close: () => child.stdin.end(),
   };
@@ -101,11 +109,27 @@ for (const n of sizes) {
   ra.close();
   rb.close();
 
+  const [ua, ub] = [await sdkClient(after, env, "2025-03-26"), await sdkClient(after, env)];
+  const typedSdk = await alternate(ua, ub, ops);
+  await ua.close();
+  await ub.close();
+  const [va, vb] = [rawClient(after, env, "2025-03-26"), rawClient(after, env)];
+  await va.init();
+  await vb.init();
+  const typedRaw = await alternate(va, vb, ops);
+  va.close();
+  vb.close();
+
+  const row = (label, a, b) => console.log(`| ${label} | ${fmt(a)} | ${fmt(b)} | ${(b / a).toFixed(3)} |`);
   console.log(`\n${n} entities (ms; ratio = after / before)`);
   console.log("| measure | before | after | ratio |\n|---|---|---|---|");
-  const row = (label, a, b) => console.log(`| ${label} | ${fmt(a)} | ${fmt(b)} | ${(b / a).toFixed(3)} |`);
   row("start-up (SDK, median)", quantile(starts.a, 0.5), quantile(starts.b, 0.5));
   for (const [kind, r] of [["SDK", sdk], ["JSON-RPC", raw]])
+    for (const op of Object.keys(ops))
+      for (const q of [0.5, 0.95]) row(`${op} ${kind} p${q * 100}`, quantile(r[op].a, q), quantile(r[op].b, q));
+  console.log(`\n${n} entities, the after build (ms; ratio = typed / untyped)`);
+  console.log("| measure | 2025-03-26 (untyped) | 2025-11-25 (typed) | ratio |\n|---|---|---|---|");
+  for (const [kind, r] of [["SDK", typedSdk], ["JSON-RPC", typedRaw]])
     for (const op of Object.keys(ops))
       for (const q of [0.5, 0.95]) row(`${op} ${kind} p${q * 100}`, quantile(r[op].a, q), quantile(r[op].b, q));
   rmSync(root, { recursive: true, force: true });

@@ -180,6 +180,7 @@ ojson SessionProtocol::call_tool(const QueuedRequest& pending, const std::atomic
                        : ojson::object();
   call.cancelled = cancelled;
   call.session_key = session_key_;
+  call.structured = typed_;
   ojson token;
   if (pending.params.contains("_meta") && pending.params["_meta"].is_object())
     token = pending.params["_meta"].value("progressToken", ojson());

@@ -39,6 +39,8 @@ struct ToolCall {
   const std::atomic<bool>* cancelled = nullptr;
   // Which client session the call belongs to ("" over standard input and output).
   std::string session_key;
+  // The session takes structured content; without it a tool may skip building it.
+  bool structured = true;
 };
 
 // A tool's answer: its text, and its structured content when the tool declares an output

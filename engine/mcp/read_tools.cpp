@@ -111,7 +111,7 @@ ToolResult resolve_answer(const std::string& space_id, const ojson& args) {
 }
 
 ToolResult answer_read(const std::string& space_id,
-                       const std::function<ReadAnswer(const Retriever&)>& read) {
+                       const std::function<ReadAnswer(const Retriever&)>& read, bool structured) {
   MemoryRepository repo = MemoryRepository::open(space_id);
   std::shared_ptr<SpaceView> shared_view = view_of(repo);
   SpaceView& view = *shared_view;
@@ -127,6 +127,7 @@ ToolResult answer_read(const std::string& space_id,
   // The remote state is a setting, not part of the head: read afresh for every answer.
   view.context->remote = briefing::remote_state(space_id);
   ToolResult answer(render(kind, result, r, *view.context, get_user_identity(), space_id));
+  if (!structured) return answer;
   // After rendering: the cards carry the provenance the briefing gave them.
   ojson cards = ojson::array();
   for (const Card& card : result.cards) cards.push_back(card.to_dict());

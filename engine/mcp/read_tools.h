@@ -27,8 +27,10 @@ using ReadAnswer = std::pair<std::string, RetrievalResult>;
 
 // Reads the space with `read` and renders its answer: the briefing text, and the cards
 // in their JSON form as structured content (space_id, kind, cards, meta).
+// Without `structured`, only the text.
 ToolResult answer_read(const std::string& space_id,
-                       const std::function<ReadAnswer(const Retriever&)>& read);
+                       const std::function<ReadAnswer(const Retriever&)>& read,
+                       bool structured = true);
 // recall's routing of a free query to open, conflicts, why or a general search.
 ReadAnswer route_recall(const Retriever& r, const std::string& raw);
 // The `resolve` answer: how the argument `name` matches the space's entity names.

@@ -46,8 +46,9 @@ Tool read_tool(ojson definition, bool reports_progress,
   t.reports_progress = reports_progress;
   t.handler = [read = std::move(read), with_query](const ToolRequest& r) {
     ToolResult answer = answer_read(
-        r.space_id, [&](const Retriever& retriever) { return read(retriever, r.args); });
-    if (with_query) answer.structured["query"] = text_arg(r.args, "query");
+        r.space_id, [&](const Retriever& retriever) { return read(retriever, r.args); },
+        r.structured);
+    if (with_query && r.structured) answer.structured["query"] = text_arg(r.args, "query");
     return answer;
   };
   return t;

@@ -22,6 +22,7 @@ struct ToolRequest {
   const ojson& args;
   const std::string& space_id;
   Session& session;
+  bool structured = true;  // the client takes structured content (else only the text counts)
 };
 
 struct Tool {

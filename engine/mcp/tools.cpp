@@ -43,6 +43,7 @@ ojson tool_catalogue() {
 namespace {
 
 ToolResult run_tool(ToolCall& call, Session& session) {
+  const bool structured = call.structured;
   const ojson& args = call.arguments;
   try {
     const Tool* tool = find_tool(call.name);
@@ -58,7 +59,7 @@ ToolResult run_tool(ToolCall& call, Session& session) {
     }
     if (!tool) return "[ERROR] Unknown tool: " + call.name;
     if (tool->reports_progress) call.progress(0.5, 1.0, "◈ Recalling your context…");
-    if (tool->read_only) return tool->handler(ToolRequest{args, space_id, session});
+    if (tool->read_only) return tool->handler(ToolRequest{args, space_id, session, structured});
     // A write (or checkout) may move what the resources show.
     auto head = [&] {
       try {
@@ -69,7 +70,7 @@ ToolResult run_tool(ToolCall& call, Session& session) {
       }
     };
     std::string before = head();
-    ToolResult result = tool->handler(ToolRequest{args, space_id, session});
+    ToolResult result = tool->handler(ToolRequest{args, space_id, session, structured});
     result.resources_changed = head() != before;
     return result;
   } catch (const std::exception& e) {
