@@ -132,9 +132,9 @@ ojson read_resource(const std::string& uri, const std::string& session_key) {
     std::string rest = uri.substr(std::string(kEntityPrefix).size());
     bool json = rest.size() > 5 && rest.compare(rest.size() - 5, 5, "/json") == 0;
     if (json) rest.resize(rest.size() - 5);
-    auto id = uri_decode(rest);
-    if (!id || id->empty() || id->find('/') != std::string::npos)
-      throw ResourceNotFound("Resource not found: " + uri);
+    // A "/" inside an id comes percent-encoded; a bare one names no entity.
+    auto id = rest.find('/') == std::string::npos ? uri_decode(rest) : std::nullopt;
+    if (!id || id->empty()) throw ResourceNotFound("Resource not found: " + uri);
     Card card = entity_card(*id, session_key, uri);
     if (json) return text_contents(uri, "application/json", dump_compact(card.to_dict()));
     return text_contents(uri, "text/plain", card.to_text());

@@ -24,6 +24,9 @@ const SEED = `[[Atlas]]
 
 [[@김민수]]
 >>role: designer
+
+[[CI/CD pipeline]]
+>>type: tool
 `;
 
 let ctx;
@@ -192,7 +195,12 @@ test("resources: the spaces, and each entity as card text and JSON", async () =>
   const hangul = await client.readResource({ uri: `zephol://entity/${encodeURIComponent("김민수")}` });
   assert.match(hangul.contents[0].text, /^@ 김민수  \(person\)\n  role: designer/);
 
-  for (const uri of ["zephol://entity/nobody", "zephol://space/ghost", "zephol://entity/%zz", "other://x"]) {
+  // A "/" in an id travels percent-encoded.
+  const ci = await client.readResource({ uri: "zephol://entity/ci%2Fcd_pipeline/json" });
+  assert.equal(JSON.parse(ci.contents[0].text).label, "CI/CD pipeline");
+
+  for (const uri of ["zephol://entity/nobody", "zephol://space/ghost", "zephol://entity/%zz", "other://x",
+    "zephol://entity/ci/cd_pipeline", "zephol://entity/"]) {
     await assert.rejects(client.readResource({ uri }), (e) => e.code === -32002, uri);
   }
 
