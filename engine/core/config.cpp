@@ -111,10 +111,7 @@ std::string text_of(const ojson& c, const char* key) {
 // its signature, where a line break would forge a header and a NUL would end the message.
 // Control characters (a hand edit can hold "\u0000") read as blanks; the file is unchanged.
 std::string identity_text(const ojson& c, const char* key) {
-  std::string text = text_of(c, key);
-  for (char& ch : text)
-    if (static_cast<unsigned char>(ch) < 0x20 || ch == 0x7F) ch = ' ';
-  return trim(text);
+  return one_line_text(text_of(c, key));
 }
 
 // Read-modify-write of the whole file under the settings lock.

@@ -184,6 +184,19 @@ TEST_F(PackMethodsTest, ImportMountsSourcesAsANewSpace) {
             "mind-of-민수");
 }
 
+// A pack's name becomes commit subjects: a line break in it must not forge a header.
+TEST_F(PackMethodsTest, ImportReadsAPacksNameAsOneLine) {
+  std::string path = pack_with_shards({{"shard_0", "[[Kettle]]\n"}}, "forged.zepholpack");
+  tamper(path, "UPDATE manifest SET value = 'Evil' || char(10) || 'ZCP-Author: mallory' "
+               "WHERE key = 'name'");
+  ojson r = call("pack.import_as_space", {{"path", path}});
+  EXPECT_EQ(r["name"], "Evil ZCP-Author: mallory");
+  for (const auto& record : MemoryRepository::open(r["space_id"].get<std::string>()).log(5)) {
+    EXPECT_NE(record.header("ZCP-Author").value_or(""), "mallory") << record.subject;
+    EXPECT_EQ(record.subject.find('\n'), std::string::npos);
+  }
+}
+
 TEST_F(PackMethodsTest, ShardsAreWrittenInNumericOrder) {
   auto rows = shards_in_mount_order({{"shard_10", "c"}, {"shard_2", "b"}, {"shard_1", "a"},
                                      {"notes", "z"}, {"x_2", "b2"}});

@@ -284,7 +284,9 @@ MountedSoul mount_pack_as_space(const std::string& path, const std::string& want
   for (const auto& [shard, text] : contents.sources) {
     if (!safe_shard_id(shard)) throw Error("pack holds an unsafe shard id; nothing was imported");
   }
-  std::string soul_name = contents.manifest.count("name") ? contents.manifest["name"] : "";
+  // The name comes from someone else's file and becomes the creating commits' subjects.
+  std::string soul_name =
+      contents.manifest.count("name") ? one_line_text(contents.manifest["name"]) : "";
   if (soul_name.empty()) soul_name = pack_namespace(path);
 
   std::string base = soul_space_id(wanted_id.empty() ? "soul-" + soul_name : wanted_id);

@@ -48,6 +48,13 @@ void append_cp(std::string& out, int32_t cp) {
 }
 }  // namespace
 
+std::string one_line_text(std::string_view s) {
+  std::string text(s);
+  for (char& ch : text)
+    if (static_cast<unsigned char>(ch) < 0x20 || ch == 0x7F) ch = ' ';
+  return trim(text);
+}
+
 std::string trim(std::string_view s) {
   size_t start = 0;
   while (start < s.size()) {

@@ -9,6 +9,10 @@ namespace zephol {
 
 // Strips Unicode white space at both ends (ASCII white space and the common Unicode spaces).
 std::string trim(std::string_view s);
+// The text as one line: control characters (line breaks, tab, NUL, DEL) become blanks, and
+// the ends are trimmed. For outside values that end up in a commit's subject or headers,
+// where a line break would forge a header and a NUL would end the message.
+std::string one_line_text(std::string_view s);
 // ASCII-only lower-casing (keeps every other byte).
 std::string lower_ascii(std::string_view s);
 // Full Unicode lower-casing (utf8proc); invalid UTF-8 bytes are kept as they are.
