@@ -322,6 +322,8 @@ int serve_http(const ServerConfig& config, const HttpOptions& options, std::ostr
   httplib::Server server;
   server.set_payload_max_length(kMaxBody);
   server.set_keep_alive_max_count(1000);
+  // An idle kept-alive connection holds a worker until this runs out, and so delays a stop.
+  server.set_keep_alive_timeout(1);
   HttpDoor door(config, token, options.port);
   server.set_pre_routing_handler([&door](const httplib::Request& req, httplib::Response& res) {
     return door.refused(req, res) ? httplib::Server::HandlerResponse::Handled
