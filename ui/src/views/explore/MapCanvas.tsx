@@ -2,6 +2,7 @@
 // canvas (mapDraw.ts), d3-zoom for pan and zoom, a d3-quadtree for hit testing. Everything
 // that moves lives in a ref, so a tick redraws the canvas without a React render; React
 // only holds the hover tooltip and the list of nodes that keyboards and screen readers use.
+import { wheelStep } from "./mapLabels";
 import { quadtree, type Quadtree } from "d3-quadtree";
 import { select } from "d3-selection";
 import { zoom, zoomIdentity, type ZoomBehavior } from "d3-zoom";
@@ -237,6 +238,8 @@ export function MapCanvas(props: MapCanvasProps) {
 
     const z = zoom<HTMLCanvasElement, unknown>()
       .scaleExtent(ZOOM_RANGE as [number, number])
+      // Every wheel notch zooms by the same even step.
+      .wheelDelta((ev: WheelEvent) => wheelStep(ev))
       .filter((ev: MouseEvent & { type: string }) => {
         if (ev.button) return false;
         if (ev.type === "mousedown" || ev.type === "touchstart")

@@ -1,8 +1,10 @@
 // Drawing the facts layer on a canvas. With thousands of nodes the cost is in draw calls
 // and font changes, so only what lies in the view is drawn, links and circles go out as
 // one path per style, sigils are grouped by size and left out while they would be too
-// small to read, and labels show from zoom 0.45 on (or on the hovered node).
+// small to read, and node labels keep a readable screen size, chosen by importance so
+// that they never overlap (mapLabels.ts).
 import type { MapEdge, MapNode, Transform } from "./mapModel";
+import { chooseLabels, type LabelBox } from "./mapLabels";
 
 export interface DrawNode {
   id: string;
@@ -42,6 +44,21 @@ const LABEL_ZOOM = 0.45;
 /** Sigils narrower than this many screen pixels are not drawn. */
 const MIN_SIGIL_PX = 7;
 const FONT = "ui-sans-serif, system-ui, sans-serif";
+
+// Label widths at 11 px, measured once per text; other sizes scale from it.
+const widths = new Map<string, number>();
+function labelWidth(ctx: CanvasRenderingContext2D, text: string, size: number): number {
+  let w = widths.get(text);
+  if (w === undefined) {
+    const font = ctx.font;
+    ctx.font = `500 11px ${FONT}`;
+    w = ctx.measureText(text).width;
+    ctx.font = font;
+    if (widths.size > 20_000) widths.clear();
+    widths.set(text, w);
+  }
+  return (w * size) / 11;
+}
 
 function group<K, T>(map: Map<K, T[]>, key: K, item: T) {
   const list = map.get(key);
@@ -167,20 +184,32 @@ export function drawMap(
     }
   }
 
+  // Node labels: 11 screen pixels while zoomed out (larger zoomed in), the hovered node,
+  // the search's matches and the most referenced first, none over another.
   ctx.textBaseline = "bottom";
   ctx.fillStyle = colours.fg;
-  if (showLabels) {
-    ctx.font = `500 11px ${FONT}`;
-    for (const n of shown) {
-      if (n === hot) continue;
-      ctx.globalAlpha = faded(n.id) ? 0.15 : 1;
-      ctx.fillText(n.node.display, n.x, n.y - n.r - 4);
-    }
+  const fontSize = 11 / Math.min(k, 1);
+  ctx.font = `500 ${fontSize}px ${FONT}`;
+  const boxes: LabelBox[] = [];
+  const byId = new Map<string, DrawNode>();
+  for (const n of shown) {
+    const w = labelWidth(ctx, n.node.display, fontSize);
+    const h = fontSize * 1.25;
+    byId.set(n.id, n);
+    boxes.push({
+      id: n.id,
+      x: n.x,
+      y: n.y - n.r - 4 - h / 2,
+      w: w + fontSize * 0.6,
+      h,
+      priority: (n === hot ? 1e9 : 0) + (m !== null && m.has(n.id) ? 1e6 : 0) + (n.node.refs ?? 0),
+    });
   }
-  if (hot) {
-    ctx.font = `600 11px ${FONT}`;
-    ctx.globalAlpha = faded(hot.id) ? 0.15 : 1;
-    ctx.fillText(hot.node.display, hot.x, hot.y - hot.r - 4);
+  for (const id of chooseLabels(boxes)) {
+    const n = byId.get(id)!;
+    ctx.font = `${n === hot ? 600 : 500} ${fontSize}px ${FONT}`;
+    ctx.globalAlpha = faded(n.id) ? 0.15 : 1;
+    ctx.fillText(n.node.display, n.x, n.y - n.r - 4);
   }
   ctx.globalAlpha = 1;
 }
