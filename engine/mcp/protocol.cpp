@@ -33,6 +33,13 @@ ojson rpc_error(const ojson& id, int code, const std::string& message) {
 namespace {
 
 constexpr int kMethodNotFound = -32601;
+
+// Sessions before 2025-06-18 know no display titles on resources, templates and prompts.
+ojson without_titles(ojson list, bool typed) {
+  if (!typed)
+    for (auto& item : list) item.erase("title");
+  return list;
+}
 constexpr int kInvalidParams = -32602;
 constexpr int kInternalError = -32603;
 constexpr int kResourceNotFound = -32002;
@@ -83,9 +90,11 @@ SessionProtocol::Outcome SessionProtocol::handle(const ojson& m) {
   } else if (resources && method == "resources/list") {
     out.queued = QueuedRequest{id, method, params};
   } else if (resources && method == "resources/templates/list") {
-    out.reply = rpc_result(id, ojson{{"resourceTemplates", config_.list_resource_templates
-                                                               ? config_.list_resource_templates()
-                                                               : ojson::array()}});
+    out.reply = rpc_result(
+        id, ojson{{"resourceTemplates",
+                   without_titles(config_.list_resource_templates ? config_.list_resource_templates()
+                                                                  : ojson::array(),
+                                  typed_)}});
   } else if (resources && method == "resources/read") {
     if (!params.contains("uri") || !params["uri"].is_string())
       out.reply = rpc_error(id, kInvalidParams, "Invalid params: resources/read needs a uri");
@@ -94,7 +103,7 @@ SessionProtocol::Outcome SessionProtocol::handle(const ojson& m) {
   } else if (config_.complete && method == "completion/complete") {
     out.queued = QueuedRequest{id, method, params};
   } else if (prompts && method == "prompts/list") {
-    out.reply = rpc_result(id, ojson{{"prompts", config_.list_prompts()}});
+    out.reply = rpc_result(id, ojson{{"prompts", without_titles(config_.list_prompts(), typed_)}});
   } else if (prompts && method == "prompts/get") {
     if (!params.contains("name") || !params["name"].is_string())
       out.reply = rpc_error(id, kInvalidParams, "Invalid params: prompts/get needs a prompt name");
@@ -146,7 +155,8 @@ ojson SessionProtocol::run(const QueuedRequest& request, const std::atomic<bool>
   if (request.method == "tools/call") return rpc_result(id, call_tool(request, cancelled, notify));
   try {
     if (request.method == "resources/list")
-      return rpc_result(id, ojson{{"resources", config_.list_resources(session_key_)}});
+      return rpc_result(
+          id, ojson{{"resources", without_titles(config_.list_resources(session_key_), typed_)}});
     if (request.method == "resources/read") {
       std::string uri = request.params["uri"].get<std::string>();
       return rpc_result(id, ojson{{"contents", config_.read_resource(uri, session_key_)}});

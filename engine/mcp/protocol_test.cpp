@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <map>
 #include <sstream>
 #include <thread>
 
@@ -98,6 +99,54 @@ TEST_F(McpProtocol, TypedResultsFollowTheNegotiatedVersion) {
     }
     EXPECT_EQ(out[3]["result"]["isError"], true);
     EXPECT_FALSE(out[3]["result"].contains("structuredContent"));
+  }
+}
+
+// Resources and prompts: announced, listed (titles only for sessions that know them), read
+// in order with the calls, and their failures answered with the protocol's codes.
+TEST_F(McpProtocol, ResourcesAndPromptsWhenConfigured) {
+  config.list_resources = [](const std::string& key) {
+    return ojson::array({ojson{{"uri", "x://" + key + "a"}, {"name", "a"}, {"title", "A"}}});
+  };
+  config.list_resource_templates = [] { return ojson::array({ojson{{"uriTemplate", "x://{id}"}, {"title", "T"}}}); };
+  config.read_resource = [](const std::string& uri, const std::string&) -> ojson {
+    if (uri != "x://a") throw ResourceNotFound("Resource not found: " + uri);
+    return ojson::array({ojson{{"uri", uri}, {"text", "A"}}});
+  };
+  config.list_prompts = [] { return ojson::array({ojson{{"name", "p"}, {"title", "P"}}}); };
+  config.get_prompt = [](const std::string& name, const ojson& args) -> ojson {
+    if (name != "p") throw std::invalid_argument("Unknown prompt: " + name);
+    return ojson{{"messages", ojson::array()}, {"description", args.value("topic", std::string())}};
+  };
+  for (const char* version : {"2025-03-26", "2025-11-25"}) {
+    SCOPED_TRACE(version);
+    const bool typed = std::string(version) >= "2025-06-18";
+    auto out = run(std::string(R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"protocolVersion":")") +
+                   version + R"(","capabilities":{},"clientInfo":{"name":"t","version":"1"}}})" "\n"
+                   R"({"jsonrpc":"2.0","id":2,"method":"resources/list"})" "\n"
+                   R"({"jsonrpc":"2.0","id":3,"method":"resources/templates/list"})" "\n"
+                   R"({"jsonrpc":"2.0","id":4,"method":"resources/read","params":{"uri":"x://a"}})" "\n"
+                   R"({"jsonrpc":"2.0","id":5,"method":"resources/read","params":{"uri":"x://b"}})" "\n"
+                   R"({"jsonrpc":"2.0","id":6,"method":"resources/read","params":{}})" "\n"
+                   R"({"jsonrpc":"2.0","id":7,"method":"prompts/list"})" "\n"
+                   R"({"jsonrpc":"2.0","id":8,"method":"prompts/get","params":{"name":"p","arguments":{"topic":"t"}}})" "\n"
+                   R"({"jsonrpc":"2.0","id":9,"method":"prompts/get","params":{"name":"q"}})" "\n");
+    std::map<int, ojson> by_id;
+    for (auto& m : out) by_id[m["id"].get<int>()] = m;
+    ASSERT_EQ(by_id.size(), 9u);
+    const ojson& caps = by_id[1]["result"]["capabilities"];
+    EXPECT_EQ(caps["resources"]["listChanged"], true);
+    EXPECT_TRUE(caps.contains("prompts"));
+    EXPECT_EQ(by_id[2]["result"]["resources"][0]["uri"], "x://a");
+    EXPECT_EQ(by_id[2]["result"]["resources"][0].contains("title"), typed);
+    EXPECT_EQ(by_id[3]["result"]["resourceTemplates"][0].contains("title"), typed);
+    EXPECT_EQ(by_id[4]["result"]["contents"][0]["text"], "A");
+    EXPECT_EQ(by_id[5]["error"]["code"], -32002);
+    EXPECT_EQ(by_id[5]["error"]["data"]["uri"], "x://b");
+    EXPECT_EQ(by_id[6]["error"]["code"], -32602);
+    EXPECT_EQ(by_id[7]["result"]["prompts"][0].contains("title"), typed);
+    EXPECT_EQ(by_id[8]["result"]["description"], "t");
+    EXPECT_EQ(by_id[9]["error"]["code"], -32602);
   }
 }
 
