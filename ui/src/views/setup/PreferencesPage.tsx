@@ -71,8 +71,8 @@ function SearchRow() {
           </Choice>
         </div>
         <div className="zp-row-note">
-          Max-recall runs BGE-M3 — deep multilingual recall across your whole vault. Switching
-          re-indexes in the background.
+          Max-recall runs multilingual-e5-large — deep multilingual recall across your whole vault.
+          Switching re-indexes in the background.
         </div>
       </div>
     </div>
