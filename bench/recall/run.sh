@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Recall of entry search on the benchmark's English and Korean memories (tuning and
-# checking halves), the fusion-weight grid, and the speed of a 10,000-entity space.
-# Usage: bench/recall/run.sh <build dir> [--skip-speed]
+# Recall of entry search on the benchmark's English and Korean memories (tuning and checking
+# halves; dense and hybrid rows with the standard model, fetched into the model cache on
+# first use), the fusion-weight grids, cross-lingual questions, and the speed of a
+# 10,000-entity space.
+# Usage: bench/recall/run.sh <build dir> [--skip-speed] [--cross-only]
 # To check the before/after rows through real engine binaries (graph.find over the bridge):
 #   recall_bench --dump DIR; bench/recall/bridge_check.py <zephol-sidecar> DIR
 set -euo pipefail

@@ -33,9 +33,12 @@ double round_to(double value, int decimals) {
 // Tuned on the tuning half of bench/recall: the engine's sparse list (stems, folded
 // accents, Hangul bigrams, bm25) ranks better than full text on every question kind, so
 // full text mostly breaks its ties and fills in below it; 12 is the smallest weight that
-// reaches the best recall@5 there. The dense list could not be measured (no model on the
-// benchmark machine): it keeps its old balance to the leading lexical list (0.9 : 1).
-const HybridOptions kEntryFusion{60, 4, 1.0, 12.0, 10.8};
+// reaches the best recall@5 there. The dense list, measured with the standard model:
+// 1.0 (full text's weight) is the largest weight that keeps the tuning half's best
+// recall@5 (0.977; 0.954 at the earlier 10.8, where near-synonyms pushed exact Korean
+// matches down), and questions in another language than their answer, or sharing no
+// word with it, which only the dense list connects, are found at every weight tried.
+const HybridOptions kEntryFusion{60, 4, 1.0, 12.0, 1.0};
 
 // Splits at runs of white space (ASCII and the Unicode space characters).
 std::vector<std::string> split_whitespace(std::string_view s) {
