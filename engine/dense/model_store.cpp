@@ -11,7 +11,6 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <ranges>
 #include <algorithm>
 #include <cctype>
 
@@ -366,10 +365,9 @@ void fetch_model_files(const ModelSource& source, const std::filesystem::path& f
   std::vector<std::string> optional;
   for (const auto& name : missing(source.optional_files))
     if (remote.count(name)) optional.push_back(name);
-  for (const auto& name : source.pinned | std::views::keys) {
+  for (const auto& [name, pin] : source.pinned) {
     auto it = remote.find(name);
     if (it == remote.end()) continue;
-    const PinnedFile& pin = source.pinned.at(name);
     const RemoteFile& listed_file = it->second;
     const bool lfs = !listed_file.sha256.empty();
     if ((lfs && listed_file.sha256 != pin.sha256) ||
