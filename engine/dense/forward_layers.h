@@ -9,10 +9,14 @@
 
 namespace zephol::dense::forward {
 
+// y = x W^T + b, W^T given in `parts` column blocks of out / parts columns each (the
+// query, key and value projections are three), each [in, out / parts] column-major:
+// exactly a checkpoint's [out, in] row-major tensor, so weights can stay in the mapping.
 struct LinearView {
-  const float* wt;  // [in, out], column-major
-  const float* b;   // [out]
+  const float* wt[3];
+  const float* b;  // [out]
   int64_t in, out;
+  int parts = 1;
 };
 struct NormView {
   const float* gamma;

@@ -33,10 +33,11 @@ TEST(ForwardLayers, BaselineAndAvx2BuildsAgree) {
   store.reserve(64);
   for (int l = 0; l < 2; ++l) {
     LayerView v;
-    v.qkv = {fill(H * 3 * H), fill(3 * H), H, 3 * H};
-    v.attn_out = {fill(H * H), fill(H), H, H};
-    v.ffn_in = {fill(H * I), fill(I), H, I};
-    v.ffn_out = {fill(I * H), fill(H), I, H};
+    // Query, key and value as three parts, as a checkpoint stores them.
+    v.qkv = {{fill(H * H), fill(H * H), fill(H * H)}, fill(3 * H), H, 3 * H, 3};
+    v.attn_out = {{fill(H * H)}, fill(H), H, H};
+    v.ffn_in = {{fill(H * I)}, fill(I), H, I};
+    v.ffn_out = {{fill(I * H)}, fill(H), I, H};
     v.attn_norm = {fill(H, 1.0f), fill(H)};
     v.ffn_norm = {fill(H, 1.0f), fill(H)};
     layers.push_back(v);

@@ -14,7 +14,6 @@ namespace zephol::dense {
 namespace {
 
 using RowMatrix = Eigen::Matrix<float, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor>;
-using ColMatrix = Eigen::Matrix<float, Eigen::Dynamic, Eigen::Dynamic, Eigen::ColMajor>;
 using Vector = Eigen::Matrix<float, 1, Eigen::Dynamic>;
 
 int get_int(const json& config, const char* key, std::optional<int> fallback = std::nullopt) {
@@ -28,14 +27,16 @@ int get_int(const json& config, const char* key, std::optional<int> fallback = s
 }
 
 // A linear layer y = x W^T + b with W stored as the checkpoint's [out, in] rows, which
-// read column-major are W^T of shape [in, out].
+// read column-major are W^T of shape [in, out]. The weights of each part (query, key and
+// value are three parts of one layer) point into the memory-mapped checkpoint when it
+// stores them as aligned float32, so processes that load the same file share those
+// pages; otherwise (other dtypes, random weights) they are converted into `owned`.
 struct Linear {
-  ColMatrix wt;  // [in, out]
-  Vector b;      // [out]
-  void apply(const RowMatrix& x, RowMatrix& y) const {
-    y.noalias() = x * wt;
-    y.rowwise() += b;
-  }
+  std::vector<std::vector<float>> owned;
+  const float* parts[3] = {nullptr, nullptr, nullptr};
+  int count = 1;
+  Eigen::Index in = 0, out = 0;  // out: all parts together
+  Vector b;                      // [out]
 };
 
 struct Norm {
@@ -76,7 +77,7 @@ struct Transformer::Weights {
 
   void make_views() {
     auto lin = [](const Linear& l) {
-      return forward::LinearView{l.wt.data(), l.b.data(), l.wt.rows(), l.wt.cols()};
+      return forward::LinearView{{l.parts[0], l.parts[1], l.parts[2]}, l.b.data(), l.in, l.out, l.count};
     };
     auto nrm = [](const Norm& n) { return forward::NormView{n.gamma.data(), n.beta.data()}; };
     views.clear();
@@ -154,14 +155,21 @@ Transformer::Transformer(const TransformerConfig& config, std::shared_ptr<const 
   };
   auto linear = [&](const std::vector<std::string>& bases, int64_t in, int64_t out_each) {
     Linear l;
-    const int64_t out = out_each * static_cast<int64_t>(bases.size());
-    l.wt.resize(in, out);
-    l.b.resize(out);
+    l.count = static_cast<int>(bases.size());
+    l.in = in;
+    l.out = out_each * static_cast<int64_t>(bases.size());
+    l.b.resize(l.out);
+    l.owned.reserve(bases.size());
     for (size_t i = 0; i < bases.size(); ++i) {
-      auto w = f.read_floats(p + bases[i] + ".weight", {out_each, in});
+      const std::string weight = p + bases[i] + ".weight";
+      if (f.info(weight).shape != std::vector<int64_t>{out_each, in})
+        (void)f.read_floats(weight, {out_each, in});  // throws the shape message
+      l.parts[i] = f.f32_data(weight);
+      if (!l.parts[i]) {
+        l.owned.push_back(f.read_floats(weight, {out_each, in}));
+        l.parts[i] = l.owned.back().data();
+      }
       auto b = f.read_floats(p + bases[i] + ".bias", {out_each});
-      l.wt.middleCols(static_cast<Eigen::Index>(i) * out_each, out_each) =
-          Eigen::Map<ColMatrix>(w.data(), in, out_each);
       l.b.segment(static_cast<Eigen::Index>(i) * out_each, out_each) =
           Eigen::Map<Vector>(b.data(), out_each);
     }
@@ -208,9 +216,12 @@ std::unique_ptr<Transformer> Transformer::random(const TransformerConfig& c, uns
   const Eigen::Index H = c.hidden_size, I = c.intermediate_size;
   auto linear = [&](Eigen::Index in, Eigen::Index out) {
     Linear l;
-    l.wt.resize(in, out);
+    l.in = in;
+    l.out = out;
+    l.owned.emplace_back(static_cast<size_t>(in * out));
+    for (float& x : l.owned.back()) x = normal(rng);
+    l.parts[0] = l.owned.back().data();
     l.b.resize(out);
-    fill(l.wt);
     fill(l.b);
     return l;
   };
