@@ -55,6 +55,20 @@ function stops(v: VolumeSpace): Stop[] {
       ready: (p) => testId(p, "entity-title"),
     },
     { name: "map", path: "/map", ready: (p) => testId(p, "map-canvas") },
+    { name: "thinking-map", path: "/map?layer=thinking", ready: (p) => testId(p, "think-node") },
+    { name: "inbox", path: "/inbox", ready: (p) => testId(p, "screen-inbox") },
+    { name: "calendar", path: "/calendar", ready: (p) => testId(p, "screen-calendar") },
+    {
+      name: "thought",
+      path: `/think?id=${encodeURIComponent(v.churnThought)}`,
+      ready: (p) => testId(p, "thought-title"),
+    },
+    {
+      name: "project",
+      path: `/project?id=${encodeURIComponent(v.project)}`,
+      ready: (p) => testId(p, "project-title"),
+    },
+    { name: "profile", path: "/settings/profile", ready: (p) => testId(p, "profile-page") },
     { name: "projects", path: "/project", ready: (p) => testId(p, "project-card") },
     {
       name: "preferences",
@@ -74,6 +88,12 @@ function stops(v: VolumeSpace): Stop[] {
       path: "/today",
       open: (p) => p.getByTestId("header-connect").click(),
       ready: (p) => testId(p, "tools-found"),
+    },
+    {
+      name: "packs",
+      path: "/today",
+      open: (p) => p.getByTestId("header-packs").click(),
+      ready: (p) => testId(p, "packs-dialog"),
     },
     {
       name: "shortcuts",

@@ -52,6 +52,8 @@ export interface VolumeSpace {
   mina: string;
   project: string;
   longName: string;
+  /** The thought "Why did churn spike in March?". */
+  churnThought: string;
 }
 
 interface Entity {
@@ -224,6 +226,8 @@ export async function seedVolume(
         .join("\n"),
     );
   const seeded = thoughts(today);
+  const thoughtId = (host: string, i: number) =>
+    `${entityIdOf(host)}.t${(1_700_000_000_000 + i).toString(36)}`;
   for (const [i, th] of seeded.entries()) {
     const host: EntityRef = {
       id: entityIdOf(th.host),
@@ -240,7 +244,7 @@ export async function seedVolume(
       author: "e2e",
       status: th.status,
       due: th.due,
-      id: `${host.id}.t${(1_700_000_000_000 + i).toString(36)}`,
+      id: thoughtId(th.host, i),
     });
     if (!r.ok) throw new Error(r.message);
     await commit(r.record.subject, r.record.body);
@@ -263,5 +267,6 @@ export async function seedVolume(
     mina: entityIdOf("Mina Kim"),
     project: entityIdOf("Atlas launch"),
     longName: entityIdOf(LONG_NAME),
+    churnThought: thoughtId(seeded[0].host, 0),
   };
 }

@@ -38,6 +38,7 @@ export const KEPT_NAMES: readonly string[] = [
   "EN",
   "Cmd",
   "zepholpack",
+  "ZMD",
   "zephol",
   "sk-ant",
   "UTF",

@@ -105,6 +105,24 @@ export const SETUP_TEXTS: Record<string, Entry> = {
   "schema.pick.a": { en: "Pick one from the left, or click ", ko: "왼쪽에서 하나 고르거나 " },
   "schema.pick.b": { en: " to define your own.", ko: "을(를) 눌러 직접 정의하세요." },
 
+  // Profile
+  "profile.tier.open": {
+    en: "Visible on export — click to mask",
+    ko: "내보낼 때 보여요 — 눌러서 가리기",
+  },
+  "profile.tier.masked": {
+    en: "Hidden on export (masked) — click to make visible",
+    ko: "내보낼 때 가려져요 — 눌러서 보이게 하기",
+  },
+  "profile.tier.secret": { en: "Secret — never exported", ko: "비밀 — 절대 내보내지 않아요" },
+  "profile.edit": { en: "Edit", ko: "편집" },
+  "profile.field.noName": { en: "Name is empty", ko: "이름이 비어 있어요" },
+  "profile.field.noValue": { en: "Value is empty", ko: "값이 비어 있어요" },
+  "profile.field.name": { en: "Name (e.g. role)", ko: "이름 (예: 역할)" },
+  "profile.field.value": { en: "Value (single line)", ko: "값 (한 줄)" },
+  "profile.field.savedAs": { en: "Saved as ZMD:", ko: "ZMD로 저장:" },
+  "profile.field.add": { en: "Add", ko: "추가" },
+
   // Preferences
   "pref.search": { en: "Search", ko: "검색" },
   "pref.search.standard": { en: "Standard", ko: "기본" },

@@ -12,7 +12,12 @@ import { typeDef } from "../../edit/types";
 import { useEngineQuery } from "../../engine/useEngineQuery";
 import { useI18n } from "../../i18n/i18n";
 import { ErrorView } from "../../widgets/ErrorView";
-import { CENTRE_ID, radialTree, thoughtsOf, type TreeNode } from "./radialTree";
+import { CENTRE_ID, radialTree, thoughtsOf, type HostOf, type TreeNode } from "./radialTree";
+import { refOf, displayName } from "../../edit/entityRef";
+import { chooseLabels, type LabelBox } from "./mapLabels";
+
+/** Thought titles show from this zoom on (and on the hovered or chosen thought). */
+const TITLE_ZOOM = 1.6;
 
 const RELOAD_ON = [EVENTS.captured, EVENTS.synced];
 const THINK_ZOOM: [number, number] = [0.5, 8];
@@ -28,10 +33,19 @@ export function ThinkingMap({ spaceId, preselect }: { spaceId: string; preselect
   );
   const projects = (endQ.data?.endeavors ?? []).filter((e) => e.type === "project");
   const [host, setHost] = useState<string | null>(preselect);
-  const tree = useMemo(
-    () => radialTree(thoughtsOf(graphQ.data?.entity_thinks, host)),
-    [graphQ.data, host],
-  );
+  const tree = useMemo(() => {
+    const thinks = graphQ.data?.entity_thinks;
+    // All thoughts group by the entity they are kept on.
+    const hostOf = new Map<string, HostOf>();
+    if (!host)
+      for (const [id, list] of Object.entries(thinks ?? {})) {
+        const ref = refOf(graphQ.data, id);
+        for (const th of list)
+          if (th.id && !hostOf.has(th.id))
+            hostOf.set(th.id, { id, label: ref ? displayName(ref) : id });
+      }
+    return radialTree(thoughtsOf(thinks, host), host ? undefined : (id) => hostOf.get(id) ?? null);
+  }, [graphQ.data, host]);
   const [selected, setSelected] = useState<string | null>(null);
   const [hovered, setHovered] = useState<string | null>(null);
   const svg = useRef<SVGSVGElement>(null);
@@ -71,6 +85,25 @@ export function ThinkingMap({ spaceId, preselect }: { spaceId: string; preselect
   };
 
   const byId = new Map(tree.nodes.map((n) => [n.id, n]));
+  // Host names keep 12 screen pixels and never cover each other: the hosts with the most
+  // thoughts are named first; zooming in makes room for the rest.
+  const namedHosts = useMemo(() => {
+    const boxes: LabelBox[] = tree.nodes
+      .filter((n) => !n.thought && n.id !== CENTRE_ID)
+      .map((n) => {
+        const chars = Array.from(shortTitle(n.label ?? "")).length;
+        const h = 15 / tr.k;
+        return {
+          id: n.id,
+          x: n.x,
+          y: n.y - 11 / tr.k - h / 2,
+          w: (chars * 7.2 + 6) / tr.k,
+          h,
+          priority: n.leaves,
+        };
+      });
+    return new Set(chooseLabels(boxes));
+  }, [tree, tr.k]);
   const card = byId.get(selected ?? hovered ?? "");
   const cardParts = card?.thought ? thoughtDisplay(card.thought.body) : null;
   const openThought = (id: string) => nav.go(`/think?id=${encodeURIComponent(id)}`);
@@ -139,6 +172,24 @@ export function ThinkingMap({ spaceId, preselect }: { spaceId: string; preselect
             {tree.nodes.map((n) =>
               n.id === CENTRE_ID ? (
                 <circle key={n.id} r={5} className="zp-think-centre" />
+              ) : !n.thought ? (
+                <g
+                  key={n.id}
+                  transform={`translate(${n.x},${n.y})`}
+                  className="zp-think-host"
+                  data-testid="think-host"
+                  data-id={n.id}
+                  onMouseEnter={() => setHovered(n.id)}
+                  onMouseLeave={() => setHovered(null)}
+                >
+                  <circle r={6} />
+                  {(namedHosts.has(n.id) || hovered === n.id) && (
+                    <text y={-11 / tr.k} style={{ fontSize: 12 / tr.k }}>
+                      {shortTitle(n.label ?? "")}
+                    </text>
+                  )}
+                  <title>{n.label}</title>
+                </g>
               ) : (
                 <g
                   key={n.id}
@@ -160,7 +211,9 @@ export function ThinkingMap({ spaceId, preselect }: { spaceId: string; preselect
                   }}
                 >
                   <circle r={9} style={{ stroke: typeDef(n.thought?.type).color }} />
-                  <text y={-14}>{thoughtDisplay(n.thought?.body ?? "").title.slice(0, 28)}</text>
+                  {(tr.k >= TITLE_ZOOM || hovered === n.id || selected === n.id) && (
+                    <text y={-14}>{shortTitle(thoughtDisplay(n.thought?.body ?? "").title)}</text>
+                  )}
                 </g>
               ),
             )}
@@ -189,4 +242,10 @@ export function ThinkingMap({ spaceId, preselect }: { spaceId: string; preselect
       </div>
     </div>
   );
+}
+
+/** A node's title cut to 28 characters, "…" marking the cut. */
+function shortTitle(title: string): string {
+  const chars = Array.from(title);
+  return chars.length > 28 ? `${chars.slice(0, 27).join("")}…` : title;
 }

@@ -61,3 +61,46 @@ describe("radialTree", () => {
     expect(radialTree([])).toEqual({ nodes: [], links: [] });
   });
 });
+
+describe("radial tree grouped by host", () => {
+  const th = (id: string, then: string[] = []): Thought => ({
+    id,
+    type: "note",
+    body: id,
+    author: "",
+    at: "",
+    status: "",
+    due: "",
+    mentions: [],
+    then,
+  });
+  const hosts: Record<string, { id: string; label: string }> = {
+    a: { id: "mina", label: "Mina" },
+    b: { id: "mina", label: "Mina" },
+    c: { id: "sam", label: "Sam" },
+  };
+
+  it("hangs each host's roots under one node for the host, continuations under their thought", () => {
+    const tree = radialTree([th("a", ["x"]), th("b"), th("c"), th("x")], (id) => hosts[id] ?? null);
+    const parent = Object.fromEntries(tree.nodes.map((n) => [n.id, n.parent]));
+    expect(parent).toEqual({
+      __centre__: null,
+      "host:mina": "__centre__",
+      a: "host:mina",
+      x: "a",
+      b: "host:mina",
+      "host:sam": "__centre__",
+      c: "host:sam",
+    });
+    expect(tree.nodes.find((n) => n.id === "host:sam")?.label).toBe("Sam");
+  });
+
+  it("adds no group when every root has the same host", () => {
+    const tree = radialTree([th("a"), th("b")], (id) => hosts[id] ?? null);
+    expect(tree.nodes.map((n) => [n.id, n.parent])).toEqual([
+      ["__centre__", null],
+      ["a", "__centre__"],
+      ["b", "__centre__"],
+    ]);
+  });
+});

@@ -1,11 +1,14 @@
 // The thinking layer's radial tree: each thought's children are the thoughts its "then"
 // names; roots are thoughts no other thought continues; several roots hang under a
 // synthetic centre. Rings are 116 px apart and every subtree gets an angle in proportion
-// to its leaves.
+// to its leaves. Given each thought's host, the roots of different hosts hang under one
+// node per host, so a space's thinking reads as groups rather than one ring.
 import type { Thought } from "../../engine/types";
 
 export const RING = 116;
 export const CENTRE_ID = "__centre__";
+/** Host group nodes have ids "host:" + the host's id. */
+export const HOST_PREFIX = "host:";
 
 export interface TreeNode {
   id: string;
@@ -17,6 +20,8 @@ export interface TreeNode {
   y: number;
   parent: string | null;
   leaves: number;
+  /** A host group's name (host nodes have no thought). */
+  label?: string;
 }
 
 export interface TreeLink {
@@ -36,9 +41,18 @@ interface Branch {
   thought: Thought | null;
   children: Branch[];
   leaves: number;
+  label?: string;
 }
 
-export function radialTree(thoughts: readonly Thought[]): RadialTree {
+export interface HostOf {
+  id: string;
+  label: string;
+}
+
+export function radialTree(
+  thoughts: readonly Thought[],
+  hostOf?: (thoughtId: string) => HostOf | null,
+): RadialTree {
   const byId = new Map<string, Thought>();
   for (const t of thoughts) if (t.id && !byId.has(t.id)) byId.set(t.id, t);
   const continued = new Set<string>();
@@ -63,14 +77,37 @@ export function radialTree(thoughts: readonly Thought[]): RadialTree {
   for (const t of byId.values()) if (!placed.has(t.id)) roots.push(grow(t));
   if (roots.length === 0) return { nodes: [], links: [] };
 
+  // Roots grouped by host, in the order hosts are first met, when there is more than one.
+  let tops: Branch[] = roots;
+  if (hostOf) {
+    const groups = new Map<string, Branch>();
+    for (const r of roots) {
+      const h = hostOf(r.id);
+      const key = h ? h.id : "";
+      let g = groups.get(key);
+      if (!g) {
+        g = {
+          id: `${HOST_PREFIX}${key}`,
+          thought: null,
+          children: [],
+          leaves: 0,
+          label: h?.label ?? "",
+        };
+        groups.set(key, g);
+      }
+      g.children.push(r);
+      g.leaves += r.leaves;
+    }
+    if (groups.size > 1) tops = [...groups.values()];
+  }
   const top: Branch =
-    roots.length === 1
-      ? roots[0]
+    tops.length === 1
+      ? tops[0]
       : {
           id: CENTRE_ID,
           thought: null,
-          children: roots,
-          leaves: roots.reduce((s, r) => s + r.leaves, 0),
+          children: tops,
+          leaves: tops.reduce((s, r) => s + r.leaves, 0),
         };
 
   const nodes: TreeNode[] = [];
@@ -87,6 +124,7 @@ export function radialTree(thoughts: readonly Thought[]): RadialTree {
       y: -r * Math.cos(angle),
       parent,
       leaves: b.leaves,
+      ...(b.label !== undefined ? { label: b.label } : {}),
     });
     let start = from;
     for (const c of b.children) {

@@ -21,11 +21,12 @@ function FieldEditor(props: {
   const [name, setName] = useState(props.name);
   const [value, setValue] = useState(props.value);
   const [problem, setProblem] = useState<string | null>(null);
+  const { t } = useI18n();
 
   async function save() {
     setProblem(null);
-    if (!name.trim()) return setProblem("Name is empty");
-    if (!value.trim()) return setProblem("Value is empty");
+    if (!name.trim()) return setProblem(t("profile.field.noName"));
+    if (!value.trim()) return setProblem(t("profile.field.noValue"));
     // A new field may not take a name the graph reads itself ("self", "type", …).
     const reserved = props.fixedName ? null : propertyNameError(name);
     if (reserved) return setProblem(reserved);
@@ -47,8 +48,8 @@ function FieldEditor(props: {
       <div className="zp-input-row">
         <input
           className="zp-input zp-prof-name"
-          placeholder="Name (e.g. role)"
-          aria-label="Name (e.g. role)"
+          placeholder={t("profile.field.name")}
+          aria-label={t("profile.field.name")}
           value={name}
           disabled={props.fixedName || props.edit.busy}
           autoFocus={!props.fixedName}
@@ -58,8 +59,8 @@ function FieldEditor(props: {
         />
         <input
           className="zp-input"
-          placeholder="Value (single line)"
-          aria-label="Value (single line)"
+          placeholder={t("profile.field.value")}
+          aria-label={t("profile.field.value")}
           value={value}
           disabled={props.edit.busy}
           autoFocus={props.fixedName}
@@ -77,12 +78,13 @@ function FieldEditor(props: {
           {props.confirm}
         </button>
         <button type="button" className="zp-btn" onClick={props.onCancel}>
-          Cancel
+          {t("common.cancel")}
         </button>
       </div>
       {!props.fixedName && (
         <div className="zp-field-hint zp-mono">
-          Saved as ZMD: {`>>${normaliseFieldName(name) || "field"}: ${value.trim() || "value"}`}
+          {t("profile.field.savedAs")}{" "}
+          {`>>${normaliseFieldName(name) || "field"}: ${value.trim() || "value"}`}
         </div>
       )}
       {message && <div className="zp-error-text zp-prof-problem">{message}</div>}
@@ -133,7 +135,7 @@ export function ProfileFields({
                 name={r.name}
                 value={r.value}
                 fixedName
-                confirm="Save"
+                confirm={t("edit.save")}
                 edit={edit}
                 onSave={async (n, v) => {
                   const ok = await commitField(n, v);
@@ -150,8 +152,8 @@ export function ProfileFields({
               <button
                 type="button"
                 className={`zp-tier is-${r.tier}`}
-                title={TIER_TIPS[r.tier]}
-                aria-label={TIER_TIPS[r.tier]}
+                title={t(TIER_TIPS[r.tier])}
+                aria-label={t(TIER_TIPS[r.tier])}
                 disabled={r.tier === "secret" || edit.busy}
                 onClick={() => {
                   const tier = toggledTier(r.tier);
@@ -170,7 +172,7 @@ export function ProfileFields({
                   setEditing(r.name);
                 }}
               >
-                Edit
+                {t("profile.edit")}
               </button>
             </li>
           ),
@@ -180,7 +182,7 @@ export function ProfileFields({
         <FieldEditor
           name=""
           value=""
-          confirm="Add"
+          confirm={t("profile.field.add")}
           edit={edit}
           onSave={commitField}
           onCancel={() => setAdding(false)}

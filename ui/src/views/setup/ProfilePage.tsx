@@ -1,5 +1,6 @@
 // Profile: the user as a node of their own graph. Without one, a card creates it; with
 // one, its name, fields and links, every edit committed straight to the active space.
+import { typeName } from "../../widgets/thoughts/labels";
 import { useEffect, useState } from "react";
 import { useApp } from "../../app/AppContext";
 import { EVENTS } from "../../app/events";
@@ -98,7 +99,7 @@ function ProfileHead({ entity }: { entity: EntityRef }) {
           <button
             type="button"
             className="zp-prof-name-btn"
-            title="Click to rename"
+            title={t("entity.rename.tip")}
             onClick={() => setDraft(label)}
             data-testid="profile-name"
           >
@@ -108,7 +109,7 @@ function ProfileHead({ entity }: { entity: EntityRef }) {
           <input
             className="zp-input zp-prof-name-input"
             autoFocus
-            aria-label="Name"
+            aria-label={t("prop.name")}
             value={draft}
             onChange={(e) => setDraft(e.target.value)}
             onBlur={finish}
@@ -122,7 +123,9 @@ function ProfileHead({ entity }: { entity: EntityRef }) {
           />
         )}
         {(problem ?? edit.error) && <div className="zp-error-text">{problem ?? edit.error}</div>}
-        <div className="zp-prof-kind">person · {t("profile.you")}</div>
+        <div className="zp-prof-kind">
+          {typeName(t, "person").toLowerCase()} · {t("profile.you")}
+        </div>
         <p className="zp-muted">{t("profile.subtitle")}</p>
       </div>
     </div>

@@ -35,10 +35,11 @@ export function profileLinks(graph: GraphData | null | undefined, id: string): P
     }));
 }
 
+/** The text key of each tier's toggle tip (English in profile.tier.*). */
 export const TIER_TIPS: Record<VisibilityTier, string> = {
-  open: "Visible on export — click to mask",
-  masked: "Hidden on export (masked) — click to make visible",
-  secret: "Secret — never exported",
+  open: "profile.tier.open",
+  masked: "profile.tier.masked",
+  secret: "profile.tier.secret",
 };
 
 /** The tier a click on the toggle sets; null for a secret field. */
