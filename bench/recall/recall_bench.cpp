@@ -29,6 +29,7 @@
 #include <unistd.h>
 
 #include "corpus.h"
+#include "measure.h"
 #include "retrieval/retriever.h"
 #include "retrieval/semantic.h"
 #include "retrieval/word_encoder.h"
@@ -57,63 +58,13 @@ double cpu_ms() {
   return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
 }
 
-// The memories as one ZMD document text, as a space's head holds them.
-std::vector<std::string> zmd_texts(const Corpus& corpus) {
-  std::string text;
-  for (const Memory& m : corpus.memories) {
-    zephol::EntityDraft draft;
-    draft.entity = m.name;
-    draft.type = m.type;
-    draft.fields = m.fields;
-    text += zephol::compose_commit(draft);
-    text += "\n";
-  }
-  return {text};
-}
-
-struct Score {
-  double recall5 = 0, mrr = 0;
-  int questions = 0;
-};
-
-using Search = std::function<std::vector<std::string>(const std::string&)>;
-
 bool g_show_misses = false;
 
-Score measure(const Corpus& corpus, bool tuning, const Search& search, bool show = false) {
-  Score s;
-  for (const Question& q : corpus.questions) {
-    if (q.tuning != tuning) continue;
-    std::vector<std::string> ids = search(q.text);
-    std::vector<std::string> answers;
-    for (const std::string& name : q.answers) answers.push_back(zephol::entity_id(name));
-    int found = 0;
-    double rr = 0;
-    for (size_t r = 0; r < ids.size() && r < 10; ++r) {
-      if (std::find(answers.begin(), answers.end(), ids[r]) == answers.end()) continue;
-      if (r < 5) ++found;
-      if (rr == 0) rr = 1.0 / static_cast<double>(r + 1);
-    }
-    if (show && g_show_misses && found == 0) {
-      std::printf("miss: %s -> %s | got", q.text.c_str(), answers[0].c_str());
-      for (size_t r = 0; r < ids.size() && r < 5; ++r) std::printf(" %s", ids[r].c_str());
-      std::printf("\n");
-    }
-    s.recall5 += static_cast<double>(found) / static_cast<double>(answers.size());
-    s.mrr += rr;
-    ++s.questions;
-  }
-  if (s.questions) {
-    s.recall5 /= s.questions;
-    s.mrr /= s.questions;
-  }
-  return s;
-}
-
-std::vector<std::string> card_ids(const zephol::RetrievalResult& r) {
-  std::vector<std::string> ids;
-  for (const auto& c : r.cards) ids.push_back(c.id);
-  return ids;
+// Prints a question the search missed (with --misses).
+void print_miss(const Question& q, const std::string& answer, const std::vector<std::string>& ids) {
+  std::printf("miss: %s -> %s | got", q.text.c_str(), answer.c_str());
+  for (size_t r = 0; r < ids.size() && r < 5; ++r) std::printf(" %s", ids[r].c_str());
+  std::printf("\n");
 }
 
 // The engine's retrievers over one corpus: the index built as the engine builds it
@@ -182,7 +133,8 @@ void print_recall(const std::vector<Corpus>& corpora, std::vector<Engines>& engi
     for (bool tuning : {true, false}) {
       for (const auto& [label, search] : configs) {
         if (!e.hybrid && (std::string(label) == "dense" || std::string(label) == "hybrid")) continue;
-        Score s = measure(c, tuning, search, std::string(label) == "after");
+        Score s = measure(c, tuning, search,
+                          g_show_misses && std::string(label) == "after" ? MissFn(print_miss) : MissFn{});
         std::printf("| %s | %s | %d | %s | %.3f | %.3f |\n", c.language.c_str(),
                     tuning ? "tuning" : "checking", s.questions, label, s.recall5, s.mrr);
       }

@@ -9,8 +9,10 @@
 //   dense       the dense model's list alone (cosine over the index's vectors, with the
 //               floor entry search applies)
 //   hybrid      entry search with the dense list fused in, at the engine's weights
-//   hybrid*     the same at the weights chosen on the tuning half
-// then the fusion grid on the tuning half, from which hybrid* is chosen.
+//   hybrid°     the same at the best weights of the tuning half that keep the
+//               same-language sets' recall@5 within 0.01 of lexical search's
+//   hybrid*     the same at the best weights of the tuning half (mean over the sets)
+// after the fusion grid on the tuning half those two are chosen from.
 //
 // The dense rows need the standard model (found in the local model cache, or fetched
 // there by name as the engine fetches it). Without it the program says why and prints
@@ -152,20 +154,42 @@ GridPoint evaluate(const HybridOptions& o, const std::vector<QuestionSet>& sets,
   return p;
 }
 
-// The grid over the tuning half; returns the point with the best mean recall@5 over the
-// sets (then the best mean MRR, then the first tried).
-HybridOptions tune(const std::vector<QuestionSet>& sets, std::vector<Space>& spaces) {
+// The two picks of the grid: the best mean recall@5 over the sets (then the best mean
+// MRR, then the first tried), and the same among the points that keep the same-language
+// sets (`kept`) within 0.01 of the lexical search's recall@5.
+struct Chosen {
+  HybridOptions best, keeping;
+};
+
+bool better(const GridPoint& p, const GridPoint& than) {
+  const double eps = 1e-9;
+  return p.mean_recall > than.mean_recall + eps ||
+         (p.mean_recall > than.mean_recall - eps && p.mean_mrr > than.mean_mrr + eps);
+}
+
+Chosen tune(const std::vector<QuestionSet>& sets, std::vector<Space>& spaces,
+            const std::vector<size_t>& kept) {
+  std::vector<double> lexical;
+  for (const QuestionSet& set : sets) {
+    Space& space = spaces[set.space];
+    lexical.push_back(measure(set.questions, true, [&](const std::string& q) {
+                        return card_ids(space.lexical->find(q, 10));
+                      }).recall5);
+  }
   std::printf("\n## fusion grid (tuning half; full-text weight 1.0, pool %d)\n\n", zephol::kEntryFusion.pool);
   std::printf("| rrf k | sparse weight | dense weight |");
   for (const QuestionSet& set : sets) std::printf(" %s |", set.title.c_str());
   std::printf(" mean recall@5 | mean MRR |\n|---:|---:|---:|");
   for (size_t i = 0; i < sets.size(); ++i) std::printf("---:|");
   std::printf("---:|---:|\n");
-  GridPoint best;
-  bool first = true;
-  for (int rrf_k : {20, 60}) {
-    for (double w_sparse : {4.0, 12.0, 24.0}) {
-      for (double w_dense : {0.0, 2.0, 5.0, 10.8, 20.0, 40.0, 80.0, 200.0}) {
+  std::printf("| lexical | | |");
+  for (double r : lexical) std::printf(" %.3f |", r);
+  std::printf(" | |\n");
+  GridPoint best, keeping;
+  bool any = false, any_keeping = false;
+  for (int rrf_k : {0, 1, 3, 5, 10, 20, 60}) {
+    for (double w_sparse : {6.0, 12.0, 24.0, 48.0}) {
+      for (double w_dense : {0.0, 1.0, 2.0, 5.0, 10.0, 15.0, 20.0, 30.0, 40.0, 60.0, 100.0, 200.0}) {
         HybridOptions o = zephol::kEntryFusion;
         o.rrf_k = rrf_k;
         o.w_sparse = w_sparse;
@@ -174,22 +198,25 @@ HybridOptions tune(const std::vector<QuestionSet>& sets, std::vector<Space>& spa
         std::printf("| %d | %.1f | %.1f |", rrf_k, w_sparse, w_dense);
         for (const Score& s : p.scores) std::printf(" %.3f |", s.recall5);
         std::printf(" %.3f | %.3f |\n", p.mean_recall, p.mean_mrr);
-        const double eps = 1e-9;
-        if (first || p.mean_recall > best.mean_recall + eps ||
-            (p.mean_recall > best.mean_recall - eps && p.mean_mrr > best.mean_mrr + eps)) {
-          best = p;
-          first = false;
-        }
+        if (!any || better(p, best)) best = p;
+        any = true;
+        bool keeps = true;
+        for (size_t i : kept) keeps = keeps && p.scores[i].recall5 >= lexical[i] - 0.01;
+        if (keeps && (!any_keeping || better(p, keeping))) keeping = p;
+        any_keeping = any_keeping || keeps;
       }
     }
   }
+  if (!any_keeping) keeping = best;
   const HybridOptions& e = zephol::kEntryFusion;
-  std::printf("\nengine default: rrf k %d, full text %.1f, sparse %.1f, dense %.1f\n", e.rrf_k, e.w_fts,
-              e.w_sparse, e.w_dense);
-  std::printf("chosen (hybrid*): rrf k %d, full text %.1f, sparse %.1f, dense %.1f (tuning mean recall@5 %.3f, MRR %.3f)\n",
-              best.options.rrf_k, best.options.w_fts, best.options.w_sparse, best.options.w_dense,
-              best.mean_recall, best.mean_mrr);
-  return best.options;
+  std::printf("\nengine default (hybrid): rrf k %d, full text %.1f, sparse %.1f, dense %.1f\n", e.rrf_k,
+              e.w_fts, e.w_sparse, e.w_dense);
+  for (const auto& [label, p] : {std::pair{"hybrid*: best mean", &best},
+                                 std::pair{"hybrid°: best mean keeping the same-language sets", &keeping}})
+    std::printf("%s: rrf k %d, full text %.1f, sparse %.1f, dense %.1f (tuning mean recall@5 %.3f, MRR %.3f)\n",
+                label, p->options.rrf_k, p->options.w_fts, p->options.w_sparse, p->options.w_dense,
+                p->mean_recall, p->mean_mrr);
+  return {best.options, keeping.options};
 }
 
 std::shared_ptr<const DenseEncoder> load_model(const fs::path& vectors) {
@@ -260,8 +287,8 @@ int main(int argc, char** argv) {
     spaces.push_back(std::move(s));
   }
 
-  HybridOptions chosen = zephol::kEntryFusion;
-  if (dense) chosen = tune(sets, spaces);
+  Chosen chosen{zephol::kEntryFusion, zephol::kEntryFusion};
+  if (dense) chosen = tune(sets, spaces, {0, 1});
 
   std::vector<Config> configs = {
       {"fts5", [](Space& s) -> Search {
@@ -290,14 +317,17 @@ int main(int argc, char** argv) {
                            return card_ids(s.hybrid->find(q, 10));
                          };
                        }});
-    configs.push_back({"hybrid*", [&chosen](Space& s) -> Search {
-                         return [&s, &chosen](const std::string& q) {
-                           s.hybrid->set_fusion(chosen);
-                           auto ids = card_ids(s.hybrid->find(q, 10));
-                           s.hybrid->set_fusion(zephol::kEntryFusion);
-                           return ids;
-                         };
-                       }});
+    for (const auto& [label, options] : {std::pair{"hybrid°", &chosen.keeping},
+                                         std::pair{"hybrid*", &chosen.best}}) {
+      configs.push_back({label, [options](Space& s) -> Search {
+                           return [&s, options](const std::string& q) {
+                             s.hybrid->set_fusion(*options);
+                             auto ids = card_ids(s.hybrid->find(q, 10));
+                             s.hybrid->set_fusion(zephol::kEntryFusion);
+                             return ids;
+                           };
+                         }});
+    }
   }
   print_rows(sets, spaces, configs, show_misses);
 
