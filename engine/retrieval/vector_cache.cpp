@@ -1,6 +1,7 @@
 #include "retrieval/vector_cache.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <unordered_map>
 
@@ -13,13 +14,27 @@
 namespace zephol {
 namespace {
 
+// `day` (days since 1970) is when a vector was last asked for: vectors no index asked for
+// in kKeepDays (texts edited away, spaces deleted) are dropped, so the file does not grow
+// without end and forgets what no space holds any more.
 constexpr const char* kSchema =
     "PRAGMA journal_mode=WAL;"
     "CREATE TABLE IF NOT EXISTS vectors (model TEXT NOT NULL, digest TEXT NOT NULL,"
-    " dim INTEGER NOT NULL, vec BLOB NOT NULL, PRIMARY KEY (model, digest)) WITHOUT ROWID;";
-constexpr const char* kLookup = "SELECT dim, vec FROM vectors WHERE model = ?1 AND digest = ?2";
+    " dim INTEGER NOT NULL, vec BLOB NOT NULL, day INTEGER NOT NULL DEFAULT 0,"
+    " PRIMARY KEY (model, digest)) WITHOUT ROWID;";
+constexpr const char* kLookup = "SELECT dim, vec, day FROM vectors WHERE model = ?1 AND digest = ?2";
 constexpr const char* kStore =
-    "INSERT OR REPLACE INTO vectors (model, digest, dim, vec) VALUES (?1, ?2, ?3, ?4)";
+    "INSERT OR REPLACE INTO vectors (model, digest, dim, vec, day) VALUES (?1, ?2, ?3, ?4, ?5)";
+constexpr const char* kTouch = "UPDATE vectors SET day = ?3 WHERE model = ?1 AND digest = ?2";
+constexpr const char* kForget = "DELETE FROM vectors WHERE day < ?1";
+constexpr int64_t kKeepDays = 60;
+
+int64_t today() {
+  return static_cast<int64_t>(std::chrono::duration_cast<std::chrono::hours>(
+                                  std::chrono::system_clock::now().time_since_epoch())
+                                  .count() /
+                              24);
+}
 
 // Texts are embedded in slices of this many, so progress can be reported between them
 // and what is done is stored even when a later slice fails.
@@ -41,6 +56,8 @@ class CachedDenseEncoder final : public DenseEncoder {
 
     std::unique_ptr<sqlite::Database> db = open_cache();
     std::vector<size_t> missing;
+    const int64_t day = today();
+    std::vector<size_t> stale;  // found, but last asked for on an earlier day
     if (db) {
       try {
         sqlite::ReadTransaction read(*db);
@@ -50,16 +67,21 @@ class CachedDenseEncoder final : public DenseEncoder {
           lookup.bind(1, inner_->name()).bind(2, digests[i]);
           if (lookup.step()) {
             std::vector<float> v = decode_vector(lookup.blob(1));
-            if (static_cast<int64_t>(v.size()) == lookup.int64(0) && !v.empty()) out[i] = std::move(v);
+            if (static_cast<int64_t>(v.size()) == lookup.int64(0) && !v.empty()) {
+              out[i] = std::move(v);
+              if (lookup.int64(2) < day) stale.push_back(i);
+            }
           }
         }
         lookup.reset();
       } catch (const Error& e) {
         log_line("vector cache " + file_.string() + " unreadable, embedding every text: " + e.what());
         for (auto& v : out) v.clear();
+        stale.clear();
         db.reset();
       }
     }
+    if (db && !stale.empty()) touch(*db, stale, digests, day);
     // Equal texts are embedded once.
     std::unordered_map<std::string, size_t> first_of;
     std::vector<size_t> copies;
@@ -105,12 +127,14 @@ class CachedDenseEncoder final : public DenseEncoder {
       try {
         auto db = sqlite::Database::open(file_.string());
         db->exec(kSchema);
+        (void)db->prepare(kLookup);  // a file of another layout fails here
         return db;
       } catch (const Error& e) {
         std::error_code ec;
         const std::string why = e.what();
         const bool damaged = why.find("file is not a database") != std::string::npos ||
-                             why.find("malformed") != std::string::npos;
+                             why.find("malformed") != std::string::npos ||
+                             why.find("no such column") != std::string::npos;
         if (attempt == 0 && damaged && std::filesystem::is_regular_file(file_, ec)) {
           log_line("vector cache " + file_.string() + " is damaged (" + e.what() + "); starting it afresh");
           for (const char* suffix : {"", "-wal", "-shm"})
@@ -124,6 +148,27 @@ class CachedDenseEncoder final : public DenseEncoder {
     return nullptr;
   }
 
+  // Marks found vectors as asked for today and drops those nobody asked for in kKeepDays;
+  // runs at most once a day per vector, so repeated rebuilds write nothing here.
+  void touch(sqlite::Database& db, const std::vector<size_t>& found, const std::vector<std::string>& digests,
+             int64_t day) const {
+    try {
+      sqlite::Transaction tx(db);
+      sqlite::Statement& mark = db.cached(kTouch);
+      for (size_t i : found) {
+        mark.reset();
+        mark.bind(1, inner_->name()).bind(2, digests[i]).bind(3, day).run();
+      }
+      mark.reset();
+      sqlite::Statement& forget = db.cached(kForget);
+      forget.bind(1, day - kKeepDays).run();
+      forget.reset();
+      tx.commit();
+    } catch (const Error& e) {
+      log_line("vector cache " + file_.string() + " not updated: " + e.what());
+    }
+  }
+
   void store(sqlite::Database& db, const std::vector<size_t>& missing, size_t start, size_t end,
              const std::vector<std::string>& digests, const std::vector<std::vector<float>>& out) const {
     try {
@@ -134,7 +179,7 @@ class CachedDenseEncoder final : public DenseEncoder {
         const std::string blob = encode_vector(v);
         put.reset();
         put.bind(1, inner_->name()).bind(2, digests[missing[j]]).bind(3, static_cast<int64_t>(v.size()));
-        put.bind_blob(4, blob.data(), blob.size()).run();
+        put.bind_blob(4, blob.data(), blob.size()).bind(5, today()).run();
       }
       put.reset();
       tx.commit();

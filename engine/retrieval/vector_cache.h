@@ -3,6 +3,8 @@
 // again. The vector cache keeps each text's vector keyed by the model's name and the
 // text's SHA-256, in one SQLite file beside the index files, so that a rebuild embeds
 // only the texts that are new or changed (and spaces that share texts share vectors).
+// Vectors that no index asked for in 60 days (texts edited away, deleted spaces) are
+// dropped.
 //
 // `with_vector_cache` wraps an encoder: `encode` answers from the cache where it can,
 // encodes the rest (reporting progress when there are many) and stores them; queries

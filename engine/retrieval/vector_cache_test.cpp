@@ -108,6 +108,44 @@ TEST(VectorCache, BrokenCacheFileStillGivesEveryVector) {
   }
 }
 
+// Vectors no index asked for in two months are dropped; one asked for again is kept.
+TEST(VectorCache, ForgetsVectorsNobodyAskedForInMonths) {
+  testing::TempDir dir;
+  const auto file = dir.path() / "v.sqlite";
+  auto model = std::make_shared<RecordingEncoder>("m");
+  auto cached = with_vector_cache(model, file);
+  cached->encode({"kept", "forgotten", "fresh"});
+  model->take_seen();
+  // All three were last asked for 61 days ago.
+  sqlite::Database::open(file.string())->exec("UPDATE vectors SET day = day - 61");
+  EXPECT_EQ(cached->encode({"kept"})[0], model->vector_of("kept"));
+  EXPECT_TRUE(model->take_seen().empty()) << "an old vector still answers";
+  auto count = [&] {
+    auto d = sqlite::Database::open(file.string());
+    auto stmt = d->prepare("SELECT count(*) FROM vectors");
+    stmt.step();
+    return stmt.int64(0);
+  };
+  EXPECT_EQ(count(), 1) << "only the vector asked for again survives";
+  cached->encode({"forgotten", "fresh"});
+  EXPECT_EQ(model->take_seen(), (Texts{"forgotten", "fresh"}));
+}
+
+// A cache file of another layout (an older engine's) is started afresh.
+TEST(VectorCache, FileOfAnotherLayoutIsStartedAfresh) {
+  testing::TempDir dir;
+  const auto file = dir.path() / "v.sqlite";
+  {
+    auto db = sqlite::Database::open(file.string());
+    db->exec("CREATE TABLE vectors (model TEXT, digest TEXT, dim INTEGER, vec BLOB, PRIMARY KEY (model, digest))");
+  }
+  auto model = std::make_shared<RecordingEncoder>("m");
+  auto cached = with_vector_cache(model, file);
+  EXPECT_EQ(cached->encode({"a"})[0], model->vector_of("a"));
+  EXPECT_EQ(cached->encode({"a"})[0], model->vector_of("a"));
+  EXPECT_EQ(model->take_seen(), (Texts{"a"}));
+}
+
 TEST(VectorCache, ManyNewTextsReportProgress) {
   testing::TempDir dir;
   auto model = std::make_shared<RecordingEncoder>("m");
