@@ -219,35 +219,41 @@ describe.skipIf(missing !== null)("the screens at real volume", () => {
     "me",
   ];
 
-  it.each([
+  // Each look in two halves (the first twelve stops, then the rest), so no test runs long.
+  const LOOKS = [
     ["en", "dark"],
     ["ko", "light"],
     ["en", "light"],
     ["ko", "dark"],
-  ] as const)("every screen fits and reads in %s, %s", async (locale, theme) => {
-    await setLook(locale, theme);
-    const overflow: Record<string, string[]> = {};
-    const english: Record<string, string[]> = {};
-    const known = personData();
-    for (const stop of stops(space)) {
-      await page.goto(`${origin}${stop.path}`);
-      if (stop.open) {
-        await testId(page, "screen-today");
+  ] as const;
+  it.each(LOOKS.flatMap(([l, th]) => [[l, th, 0] as const, [l, th, 1] as const]))(
+    "every screen fits and reads in %s, %s (part %i)",
+    async (locale, theme, half) => {
+      await setLook(locale, theme);
+      const overflow: Record<string, string[]> = {};
+      const english: Record<string, string[]> = {};
+      const known = personData();
+      const all = stops(space);
+      for (const stop of half === 0 ? all.slice(0, 12) : all.slice(12)) {
+        await page.goto(`${origin}${stop.path}`);
+        if (stop.open) {
+          await testId(page, "screen-today");
+          await page.waitForLoadState("networkidle");
+          await stop.open(page);
+        }
+        await stop.ready(page);
+        // Let late answers (counts, ages) land before reading the screen.
         await page.waitForLoadState("networkidle");
-        await stop.open(page);
+        const wide = await sidewaysOverflow(page);
+        if (wide.length) overflow[stop.name] = wide;
+        if (locale === "ko") {
+          const words = await untranslated(page, known);
+          if (words.length) english[stop.name] = words;
+        }
+        await shot(page, `tour-${stop.name}-${locale}-${theme}`);
       }
-      await stop.ready(page);
-      // Let late answers (counts, ages) land before reading the screen.
-      await page.waitForLoadState("networkidle");
-      const wide = await sidewaysOverflow(page);
-      if (wide.length) overflow[stop.name] = wide;
-      if (locale === "ko") {
-        const words = await untranslated(page, known);
-        if (words.length) english[stop.name] = words;
-      }
-      await shot(page, `tour-${stop.name}-${locale}-${theme}`);
-    }
-    expect(overflow).toEqual({});
-    expect(english).toEqual({});
-  });
+      expect(overflow).toEqual({});
+      expect(english).toEqual({});
+    },
+  );
 });
