@@ -172,6 +172,28 @@ const std::vector<std::string> kEnglishAspectsReworded = {
     "Which time of day do {T} participants like best?",
 };
 
+// korean_tables().topics described without their words, and one Korean question per
+// aspect written without the words of that aspect's note ("{T}의", "{T}에" and "{T}에서" take no
+// particle that depends on the topic's last syllable).
+const std::vector<std::string> kKoreanTopicsReworded = {
+    "별자리 이름을 딴 휴대폰 어플", "꽃 가꾸기 동아리", "집안 살림 장부", "혼례 채비",
+    "책 읽는 동아리", "집에 둔 전산 장비", "전자 소식지", "제과점 홈페이지", "풋볼 대회",
+    "학술 프로젝트"};
+const std::vector<std::string> kKoreanAspectsReworded = {
+    "{T}의 시스템은 지금 어느 데이터센터에 있나요?",
+    "{T}의 구독료는 매달 얼마죠?",
+    "{T}에서 매주 하는 미팅은 이제 얼마나 짧아졌나요?",
+    "{T}의 자료 사본은 얼마나 자주 만드나요?",
+    "{T}의 일손을 거들 사람은 몇이나 구했나요?",
+    "{T}의 기한은 언제까지 늦춰졌나요?",
+    "{T}의 할 일 목록은 어떤 도구로 챙기나요?",
+    "{T}에 쓸 수 있는 돈은 석 달에 얼마까지인가요?",
+    "{T}의 알림은 어디에 올리나요?",
+    "{T}의 접속은 본인 확인을 두 번 거치나요?",
+    "{T}의 입문자가 읽을 자료가 있나요?",
+    "{T}의 참가자들은 하루 중 어느 때를 좋아하나요?",
+};
+
 [[noreturn]] void table_fault(const std::string& what) {
   std::fprintf(stderr, "cross-lingual tables: %s\n", what.c_str());
   std::exit(2);
@@ -249,6 +271,18 @@ std::vector<std::string> words(const std::string& text) {
   return out;
 }
 
+// The UTF-8 characters of a word.
+std::vector<std::string> characters(const std::string& w) {
+  std::vector<std::string> out;
+  for (size_t i = 0; i < w.size();) {
+    const auto c = static_cast<unsigned char>(w[i]);
+    const size_t n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+    out.push_back(w.substr(i, n));
+    i += n;
+  }
+  return out;
+}
+
 bool one_stem(const std::string& a, const std::string& b) {
   if (a == b) return true;
   size_t common = 0;
@@ -269,6 +303,17 @@ std::vector<std::string> shared_words(const std::string& question, const std::st
   std::vector<std::string> out;
   for (const std::string& w : words(question)) {
     if (kFunction.count(w)) continue;
+    if (static_cast<unsigned char>(w[0]) >= 0x80) {
+      // Korean words carry particles and endings: two characters in a row that the
+      // answer also has make a shared word (회의를 / 회의), one character must match a word.
+      const std::vector<std::string> chars = characters(w);
+      bool shared = false;
+      for (size_t i = 0; i + 1 < chars.size() && !shared; ++i)
+        shared = answer_text.find(chars[i] + chars[i + 1]) != std::string::npos;
+      if (chars.size() == 1) shared = std::find(answer.begin(), answer.end(), w) != answer.end();
+      if (shared) out.push_back(w);
+      continue;
+    }
     for (const std::string& a : answer) {
       if (kFunction.count(a) || !one_stem(w, a)) continue;
       out.push_back(w);
@@ -292,13 +337,13 @@ std::vector<Question> english_over_korean(const Corpus& korean) {
   return out;
 }
 
-std::vector<Question> english_no_shared_word(const Corpus& english) {
-  std::vector<Question> out;
-  note_questions(english, english_tables(), kEnglishTopicsReworded, kEnglishAspectsReworded, out);
-  // Hold the set to its promise: a question that shares a word with its note is a fault
-  // of these tables, not a measurement.
-  for (const Question& q : out) {
-    for (const Memory& m : english.memories) {
+namespace {
+
+// Holds a set to its promise: a question that shares a word with its note is a fault of
+// these tables, not a measurement.
+void check_no_shared_word(const std::vector<Question>& questions, const Corpus& corpus) {
+  for (const Question& q : questions) {
+    for (const Memory& m : corpus.memories) {
       if (m.name != q.answers[0]) continue;
       std::string text = m.name + " " + m.type;
       for (const auto& [k, v] : m.fields) text += " " + k + " " + v;
@@ -306,6 +351,21 @@ std::vector<Question> english_no_shared_word(const Corpus& english) {
       if (!shared.empty()) table_fault("\"" + q.text + "\" shares \"" + shared[0] + "\" with " + m.name);
     }
   }
+}
+
+}  // namespace
+
+std::vector<Question> english_no_shared_word(const Corpus& english) {
+  std::vector<Question> out;
+  note_questions(english, english_tables(), kEnglishTopicsReworded, kEnglishAspectsReworded, out);
+  check_no_shared_word(out, english);
+  return out;
+}
+
+std::vector<Question> korean_no_shared_word(const Corpus& korean) {
+  std::vector<Question> out;
+  note_questions(korean, korean_tables(), kKoreanTopicsReworded, kKoreanAspectsReworded, out);
+  check_no_shared_word(out, korean);
   return out;
 }
 

@@ -2,7 +2,8 @@
 // question once the standard dense model takes part. Over the English and Korean corpora
 // of the recall benchmark (corpus.h) and three question sets whose words are not their
 // answers' (cross_lingual.h: Korean questions over the English memories, English
-// questions over the Korean ones, English questions sharing no word with their note),
+// questions over the Korean ones, questions in either language sharing no word with
+// their note),
 // it prints recall@5 and MRR (first 10) per set and half for
 //   fts5        plain FTS5 bm25 over the index's full-text table
 //   lexical     the engine's entry search without the dense model (full text + sparse)
@@ -94,7 +95,7 @@ struct QuestionSet {
 
 struct Config {
   std::string label;
-  // Null when the configuration needs the model and it is missing.
+  // The search over one space (the rows that need the model are only listed with it).
   std::function<Search(Space&)> make;
 };
 
@@ -108,9 +109,7 @@ void print_rows(const std::vector<QuestionSet>& sets, std::vector<Space>& spaces
   for (const QuestionSet& set : sets) {
     for (bool tuning : {true, false}) {
       for (const Config& config : configs) {
-        Search search = config.make(spaces[set.space]);
-        if (!search) continue;
-        const Score s = measure(set.questions, tuning, search);
+        const Score s = measure(set.questions, tuning, config.make(spaces[set.space]));
         std::printf("| %s | %s | %d | %s | %.3f | %.3f |\n", set.title.c_str(), half_name(tuning),
                     s.questions, config.label.c_str(), s.recall5, s.mrr);
       }
@@ -119,9 +118,7 @@ void print_rows(const std::vector<QuestionSet>& sets, std::vector<Space>& spaces
   if (!show_misses) return;
   std::printf("\n## checking-half misses of %s\n\n", configs.back().label.c_str());
   for (const QuestionSet& set : sets) {
-    Search search = configs.back().make(spaces[set.space]);
-    if (!search) continue;
-    measure(set.questions, false, search,
+    measure(set.questions, false, configs.back().make(spaces[set.space]),
             [&](const Question& q, const std::string& answer, const std::vector<std::string>& ids) {
               std::printf("- [%s] %s -> %s | got", set.title.c_str(), q.text.c_str(), answer.c_str());
               for (size_t r = 0; r < ids.size() && r < 5; ++r) std::printf(" %s", ids[r].c_str());
@@ -261,6 +258,7 @@ int main(int argc, char** argv) {
       {"ko → en", 0, korean_over_english(english)},
       {"en → ko", 1, english_over_korean(korean)},
       {"en, no shared word", 0, english_no_shared_word(english)},
+      {"ko, no shared word", 1, korean_no_shared_word(korean)},
   };
   std::printf("# semantic recall benchmark (model %s)\n", zephol::DEFAULT_MODEL);
   std::printf("memories: en %zu, ko %zu\n", english.memories.size(), korean.memories.size());
