@@ -245,11 +245,6 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  const fs::path dir =
-      fs::temp_directory_path() / ("zephol-semantic-recall-" + std::to_string(::getpid()));
-  fs::create_directories(dir);
-  if (vectors.empty()) vectors = dir / "dense_vectors.sqlite";
-
   const Corpus english = english_corpus(24, 21);
   const Corpus korean = korean_corpus(24, 21);
   std::vector<QuestionSet> sets = {
@@ -260,6 +255,11 @@ int main(int argc, char** argv) {
       {"en, no shared word", 0, english_no_shared_word(english)},
       {"ko, no shared word", 1, korean_no_shared_word(korean)},
   };
+  // Made once the tables have passed their checks, which end the program on a fault.
+  const fs::path dir =
+      fs::temp_directory_path() / ("zephol-semantic-recall-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  if (vectors.empty()) vectors = dir / "dense_vectors.sqlite";
   std::printf("# semantic recall benchmark (model %s)\n", zephol::DEFAULT_MODEL);
   std::printf("memories: en %zu, ko %zu\n", english.memories.size(), korean.memories.size());
   for (const QuestionSet& set : sets) {
