@@ -25,6 +25,23 @@ TEST_F(ConfigMethodsTest, ReadsSettingsAndIdentity) {
   EXPECT_EQ(settings["auto_sync"], true);
 }
 
+TEST_F(ConfigMethodsTest, SetIdentityNamesTheAuthorOfLaterCommits) {
+  ojson who = call("config.set_identity", {{"user_name", "  김민아 "}});
+  EXPECT_EQ(who["user_name"], "김민아");
+  EXPECT_EQ(who["user_email"], "tester@example.com");  // an empty part keeps its value
+  MemoryRepository repo = MemoryRepository::create("named", "", "");
+  repo.write("a.md", "[[A]]\n");
+  repo.commit("a");
+  EXPECT_EQ(repo.log(1)[0].author_name, "김민아");
+
+  EXPECT_EQ(failure("config.set_identity", ojson::object()), "user_name or user_email is required");
+  EXPECT_EQ(failure("config.set_identity", {{"user_name", "Ann\nZCP-Type: forged"}}),
+            "user_name must not contain line breaks, \"[[\", \"]]\" or \">>\"");
+  EXPECT_EQ(failure("config.set_identity", {{"user_name", std::string(201, 'a')}}),
+            "user_name must be 200 characters or less");
+  EXPECT_EQ(call("config.get_identity")["user_name"], "김민아");
+}
+
 TEST_F(ConfigMethodsTest, SetActiveSpaceAcceptsOnlyExistingSpaces) {
   MemoryRepository::create("demo/sandbox", "", "");
   EXPECT_EQ(call("config.set_active_space", {{"space_id", "demo/sandbox"}}), "ok");

@@ -16,7 +16,7 @@ import {
 } from "./harness";
 import { SettingsPage } from "./pages/settingsPage";
 import { SetupPage } from "./pages/setupPage";
-import { commitCount, documents, engineOf, openSeeded } from "./seed";
+import { commitCount, documents, engineOf, git, openSeeded } from "./seed";
 
 const missing = missingBinaries();
 
@@ -113,6 +113,10 @@ describe.skipIf(missing !== null)("setup screens in the desktop shell", () => {
     expect(docs).toContain(">>role: Founder");
     expect(docs).toContain("[[Atlas]]");
     expect(docs).toContain("[[@Ann]]");
+    // The person is linked to what they named, and the name typed is the author from now on.
+    expect(docs).toContain("→(works_on) [[Atlas]]\n→(works_with) [[@Ann]]");
+    expect(git(run, space, ["log", "-1", "--format=%an"]).trim()).toBe("Jordan Lee");
+    expect((await engineOf(run).getIdentity()).user_name).toBe("Jordan Lee");
     await expect.poll(() => page.getByTestId("inbox-setup-row").count()).toBe(0);
   });
 

@@ -139,6 +139,7 @@ export function createEngineClient(shell: Shell, options: EngineClientOptions = 
     },
     setActiveSpace: (space_id: string) => call("config.set_active_space", { space_id }),
     getIdentity: () => call("config.get_identity"),
+    setIdentity: (user_name: string) => call("config.set_identity", { user_name }),
     listSpaces: async () => {
       const list = await call("space.list");
       const active = Array.isArray(list) ? list.find((s) => s.is_active) : undefined;

@@ -93,6 +93,7 @@ export interface Operations {
   "config.get_active_space": { params: Record<string, never>; result: string };
   "config.set_active_space": { params: { space_id: string }; result: string };
   "config.get_identity": { params: Record<string, never>; result: Identity };
+  "config.set_identity": { params: { user_name: string }; result: Identity };
   "space.list": { params: Record<string, never>; result: SpaceEntry[] };
   "space.create": {
     params: { space_id: string; name: string };

@@ -8,7 +8,7 @@ import { useEngine } from "../../engine/EngineProvider";
 import { useI18n } from "../../i18n/i18n";
 import { Modal } from "../../widgets/Modal";
 import "./setup.css";
-import { setupRecords } from "./setupRecords";
+import { cleanName, setupRecords } from "./setupRecords";
 
 export function SetupForm() {
   const { t } = useI18n();
@@ -32,6 +32,10 @@ export function SetupForm() {
     setBusy(true);
     let sent = 0;
     try {
+      // The name typed here is the person's name and the author of their commits, also
+      // where git has no identity configured.
+      const name = cleanName(answers.name);
+      if (name) await engine.setIdentity(name);
       for (const r of records) {
         await engine.commit({
           ...r,

@@ -88,6 +88,7 @@ describe("setup form", () => {
   it("keeps the form and the commits made when one fails, and marks nothing onboarded", async () => {
     let n = 0;
     const shell = await mount("setup", {
+      "config.set_identity": (p) => ({ user_name: p.user_name }),
       "space.commit": () => {
         if (++n === 2) throw new Error("Name can't contain ZMD characters");
         return { sha: `sha${n}` };
@@ -107,6 +108,13 @@ describe("setup form", () => {
       ["ann/me", "Profile · Atlas"],
     ]);
     expect(localStorage.getItem("zephol.onboarded.ann/me")).toBeNull();
+    // The typed name becomes the person's name (and commit author) before anything is etched.
+    expect(
+      shell.calls[shell.calls.findIndex((c) => c.method === "config.set_identity")].params,
+    ).toEqual({ user_name: "Ann" });
+    expect(shell.calls.findIndex((c) => c.method === "config.set_identity")).toBeLessThan(
+      shell.calls.findIndex((c) => c.method === "space.commit"),
+    );
   });
 
   it("Later marks the space onboarded without committing", async () => {

@@ -20,7 +20,9 @@ describe("setup records", () => {
       ["Profile · Cara", "person"],
     ]);
     expect(records[0].body).toBe(
-      "[[@Jordan Lee]]\n>>type: person\n>>self: true\n>>role: Founder at Zephyr\n",
+      "[[@Jordan Lee]]\n>>type: person\n>>self: true\n>>role: Founder at Zephyr\n" +
+        "→(works_on) [[Atlas]]\n→(works_on) [[Beacon]]\n" +
+        "→(works_with) [[@Ann]]\n→(works_with) [[@Bob]]\n→(works_with) [[@Cara]]\n",
     );
     expect(records[1].body).toBe("[[Atlas]]\n>>type: project\n>>status: active\n");
     expect(records[5].body).toBe("[[@Cara]]\n>>type: person\n");
@@ -33,6 +35,21 @@ describe("setup records", () => {
     ["empty pieces between commas", { ...empty, people: ",, Ann ,\n," }, 1],
   ])("%s gives %i records", (_name, answers, n) => {
     expect(setupRecords(answers)).toHaveLength(n);
+  });
+
+  it("etches a name typed twice once, and never the user as one of the people", () => {
+    const records = setupRecords({
+      name: "Jordan",
+      role: "",
+      projects: "Atlas\natlas\n Atlas ",
+      people: "Ann, ann, jordan\nAnn",
+    });
+    expect(records.map((r) => r.subject)).toEqual([
+      "Profile · Jordan",
+      "Profile · Atlas",
+      "Profile · Ann",
+    ]);
+    expect(records[0].body).toContain("→(works_on) [[Atlas]]\n→(works_with) [[@Ann]]\n");
   });
 
   it("turns brackets and line breaks into blanks before trimming", () => {
