@@ -69,7 +69,8 @@ bench: build
 	cmake --build $(BUILD_DIR) -j$(JOBS) --target benchmarks
 	./bench/run.sh $(BUILD_DIR)
 
-# Fuzzes the ZMD reader (clang libFuzzer with ASan and UBSan) for FUZZ_SECONDS seconds.
+# Fuzzes the ZMD reader, bridge lines, MCP messages and pack files (clang libFuzzer with ASan
+# and UBSan), each for FUZZ_SECONDS seconds.
 FUZZ_SECONDS ?= 60
 fuzz: deps
 	./fuzz/run.sh build/fuzz $(FUZZ_SECONDS)

@@ -1,5 +1,7 @@
 // The active space's pending proposals, shared by the sidebar's count and the Inbox. Reads
-// every 8 s and on "zephol:inbox-changed"; a failed read keeps the list it had.
+// every 8 s and on "zephol:inbox-changed"; a failed read keeps the list it had and its
+// message stays (a damaged queue is moved aside by the read that fails: the next one is
+// empty, and only that message says where the old proposals went).
 import {
   createContext,
   useCallback,
@@ -26,6 +28,8 @@ export interface InboxValue {
   setupDue: boolean;
   /** Proposals plus one while the setup is due. */
   count: number;
+  /** The message of the last read that failed in this space, if any. */
+  error: string | null;
   reload(): void;
 }
 
@@ -45,6 +49,7 @@ export function InboxProvider({ children }: { children: ReactNode }) {
     items: [],
     loaded: false,
   });
+  const [failure, setFailure] = useState<{ space: string; message: string } | null>(null);
   const [tick, setTick] = useState(0);
   const reload = useCallback(() => setTick((n) => n + 1), []);
 
@@ -57,7 +62,10 @@ export function InboxProvider({ children }: { children: ReactNode }) {
           const items = Array.isArray(r?.items) ? r.items : [];
           if (alive) setState({ space: activeSpaceId, items, loaded: true });
         },
-        () => {},
+        (e: unknown) => {
+          const message = e instanceof Error ? e.message : String(e);
+          if (alive) setFailure({ space: activeSpaceId, message });
+        },
       );
     void load();
     const timer = setInterval(load, INBOX_RELOAD_MS);
@@ -81,9 +89,10 @@ export function InboxProvider({ children }: { children: ReactNode }) {
       loaded: state.loaded && state.space === activeSpaceId,
       setupDue: due,
       count: proposals.length + (due ? 1 : 0),
+      error: failure && failure.space === activeSpaceId ? failure.message : null,
       reload,
     }),
-    [proposals, state, activeSpaceId, due, reload],
+    [proposals, state, activeSpaceId, due, reload, failure],
   );
   return <Ctx.Provider value={value}>{children}</Ctx.Provider>;
 }

@@ -81,6 +81,10 @@ export const DAILY_TEXTS: Record<string, Entry> = {
     ko: "AI 도구가 제안한 기억이 당신의 결정을 기다려요.",
   },
   "inbox.empty.title": { en: "Inbox zero", ko: "인박스가 비었어요" },
+  "inbox.read_failed": {
+    en: "The waiting memories could not be read — {error}",
+    ko: "기다리는 기억을 읽지 못했어요 — {error}",
+  },
   "inbox.empty.body": {
     en: "When an AI tool proposes a memory that needs your word, it waits here.",
     ko: "AI 도구가 확인이 필요한 기억을 제안하면 여기서 기다려요.",

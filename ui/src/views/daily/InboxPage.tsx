@@ -42,6 +42,11 @@ export function InboxPage() {
         <h1 className="zp-page-title">{t("route.inbox")}</h1>
         <p className="zp-page-lede">{t("inbox.lede")}</p>
       </div>
+      {inbox.error && (
+        <div className="zp-error-text" role="alert" data-testid="inbox-error">
+          {t("inbox.read_failed", { error: inbox.error })}
+        </div>
+      )}
       {ids.length === 0 ? (
         <div className="zp-empty" data-testid="inbox-empty">
           <div className="zp-empty-title">{t("inbox.empty.title")}</div>

@@ -136,6 +136,21 @@ describe("Inbox decisions", () => {
   beforeEach(() => localStorage.clear());
   afterEach(() => cleanup());
 
+  it("says a damaged queue was moved aside, even once the next read finds a fresh one", async () => {
+    let reads = 0;
+    boot({
+      "crystallization.list": () => {
+        if (++reads === 1)
+          throw new Error("proposal queue q.json cannot be read; moved it to q.json.damaged-x");
+        return { items: [], count: 0 };
+      },
+    });
+    fireEvent.click(await screen.findByTestId("nav-inbox"));
+    expect((await screen.findByTestId("inbox-error")).textContent).toContain(
+      "moved it to q.json.damaged-x",
+    );
+  });
+
   it("keeps a proposal whose confirmation fails and says why; a reject removes it", async () => {
     let items = [
       {
