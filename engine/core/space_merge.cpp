@@ -290,6 +290,17 @@ std::vector<std::string> resolve_by_blocks(git_repository* repo, git_index* inde
   return remaining;
 }
 
+// Moves the head from `old_id` (absent: unborn) to `new_id` and says so in `result`.
+void move_head(git_repository* repo, const fs::path& space_dir, const std::string& ref_name,
+               std::optional<git_oid> old_id, const git_oid& new_id, HeadMerge::Kind kind,
+               HeadMerge& result) {
+  result.files = changed_paths(repo, old_id ? &*old_id : nullptr, new_id);
+  apply_new_head(repo, space_dir, Intent{ref_name, old_id, new_id},
+                 kind == HeadMerge::Kind::kMerged ? "merge: merged" : "merge: fast-forward");
+  result.kind = kind;
+  result.sha = git2::oid_hex(new_id).substr(0, 8);
+}
+
 }  // namespace
 
 HeadMerge merge_into_head(const MemoryRepository& space, const MergeRequest& request) {
@@ -305,11 +316,8 @@ HeadMerge merge_into_head(const MemoryRepository& space, const MergeRequest& req
 
   if (!head) {
     // Nothing here yet: the other side's history becomes this branch's.
-    Intent intent{ref_name, std::nullopt, their_id};
-    result.files = changed_paths(repo, nullptr, their_id);
-    apply_new_head(repo, space.dir(), intent, "merge: fast-forward");
-    result.kind = HeadMerge::Kind::kFastForward;
-    result.sha = git2::oid_hex(their_id).substr(0, 8);
+    move_head(repo, space.dir(), ref_name, std::nullopt, their_id, HeadMerge::Kind::kFastForward,
+              result);
     git_revwalk* walk_raw = nullptr;
     check(git_revwalk_new(&walk_raw, repo), "cannot walk history");
     git2::Revwalk walk(walk_raw);
@@ -330,11 +338,8 @@ HeadMerge merge_into_head(const MemoryRepository& space, const MergeRequest& req
 
   if (!request.always_commit && contains_theirs) return result;  // up to date
   if (!request.always_commit && can_fast_forward) {
-    Intent intent{ref_name, head_id, their_id};
-    result.files = changed_paths(repo, &head_id, their_id);
-    apply_new_head(repo, space.dir(), intent, "merge: fast-forward");
-    result.kind = HeadMerge::Kind::kFastForward;
-    result.sha = git2::oid_hex(their_id).substr(0, 8);
+    move_head(repo, space.dir(), ref_name, head_id, their_id, HeadMerge::Kind::kFastForward,
+              result);
     return result;
   }
 
@@ -363,11 +368,7 @@ HeadMerge merge_into_head(const MemoryRepository& space, const MergeRequest& req
                           request.message.c_str(), tree.get(), 2, parents),
         "cannot create the merge commit");
 
-  Intent intent{ref_name, head_id, merge_id};
-  result.files = changed_paths(repo, &head_id, merge_id);
-  apply_new_head(repo, space.dir(), intent, "merge: merged");
-  result.kind = HeadMerge::Kind::kMerged;
-  result.sha = git2::oid_hex(merge_id).substr(0, 8);
+  move_head(repo, space.dir(), ref_name, head_id, merge_id, HeadMerge::Kind::kMerged, result);
   return result;
 }
 

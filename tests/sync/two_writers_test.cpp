@@ -355,26 +355,26 @@ KillFigures kill_pulls(Root& writer, Root& puller, int rounds) {
   return f;
 }
 
-void print(const char* what, const KillFigures& f, const Root& puller) {
+// Prints the figures and checks what must be zero after a kill loop.
+void expect_survived(const char* what, const KillFigures& f, const Root& puller) {
   std::cout << "[two-writers] kill loop (" << what << "): kills " << f.kills
             << ", writes acknowledged " << f.acknowledged << ", lost " << f.lost
             << ", stuck after kill " << f.stuck << ", left merging " << f.merging
             << ", unclean work trees " << f.unclean << ", merges finished after a kill "
             << f.finished << ", markers committed "
             << (history_holds_markers(puller) ? "yes" : "0") << std::endl;
+  EXPECT_EQ(f.stuck, 0);
+  EXPECT_EQ(f.lost, 0);
+  EXPECT_EQ(f.merging, 0);
+  EXPECT_EQ(f.unclean, 0);
+  EXPECT_FALSE(history_holds_markers(puller));
+  EXPECT_TRUE(fsck_clean(puller));
 }
 
 TEST_F(SharedSpace, KilledPullsOfADivergedRemoteLeaveTheSpaceWritable) {
   Root ann("ann"), ben("ben");
   share({&ann, &ben});
-  KillFigures f = kill_pulls(ann, ben, 24);
-  print("diverged", f, ben);
-  EXPECT_EQ(f.stuck, 0);
-  EXPECT_EQ(f.lost, 0);
-  EXPECT_EQ(f.merging, 0);
-  EXPECT_EQ(f.unclean, 0);
-  EXPECT_FALSE(history_holds_markers(ben));
-  EXPECT_TRUE(fsck_clean(ben));
+  expect_survived("diverged", kill_pulls(ann, ben, 24), ben);
   // Once left alone, the two sides meet.
   EXPECT_EQ(sync_status(ben.bridge("space.git_sync", {{"space_id", kSpace}})), "ok");
   EXPECT_EQ(sync_status(ann.bridge("space.git_sync", {{"space_id", kSpace}})), "ok");
@@ -395,14 +395,7 @@ TEST_F(SharedSpace, KilledPullsOfARealConflictChangeNothing) {
   ASSERT_TRUE(ben.bridge("space.commit", {{"space_id", kSpace}, {"subject", "lima"}, {"body", "[[@Mina]]\n"}})["result"].contains("sha"));
   const std::string ben_head = trim(ben.git({"rev-parse", "HEAD"}));
 
-  KillFigures f = kill_pulls(ann, ben, 16);
-  print("real conflict", f, ben);
-  EXPECT_EQ(f.stuck, 0);
-  EXPECT_EQ(f.lost, 0);
-  EXPECT_EQ(f.merging, 0);
-  EXPECT_EQ(f.unclean, 0);
-  EXPECT_FALSE(history_holds_markers(ben));
-  EXPECT_TRUE(fsck_clean(ben));
+  expect_survived("real conflict", kill_pulls(ann, ben, 16), ben);
 
   ojson conflicted = ben.bridge("space.git_sync", {{"space_id", kSpace}});
   EXPECT_EQ(sync_status(conflicted), "conflict");
