@@ -22,15 +22,7 @@ namespace fs = std::filesystem;
 class DamagedFiles : public ::testing::Test {
  protected:
   void SetUp() override {
-    write_file_atomic(root_.path() / "gitconfig", "[user]\n\tname = Ann\n\temail = ann@example.invalid\n");
-    env_ = {{"HOME", root_.path().string()},
-            {"ZEPHOL_DIR", (root_.path() / "data").string()},
-            {"GIT_CONFIG_GLOBAL", (root_.path() / "gitconfig").string()},
-            {"GIT_CONFIG_NOSYSTEM", "1"},
-            {"ZEPHOL_MODEL_DIR", (root_.path() / "models").string()},
-            {"ZEPHOL_MODEL_HUB_URL", "http://127.0.0.1:9"},
-            {"GIT_REPOS_PATH", std::nullopt},
-            {"ZEPHOL_TRASH_PATH", std::nullopt}};
+    env_ = testing::engine_env(root_.path());
     ojson created = call("space.create", {{"space_id", "team"}, {"name", "Team"}});
     ASSERT_TRUE(created.contains("result")) << created.dump();
     space_ = created["result"]["path"].get<std::string>();
@@ -40,14 +32,7 @@ class DamagedFiles : public ::testing::Test {
   // in `err_`.
   ojson call(const std::string& method, ojson params) {
     if (!params.contains("space_id")) params["space_id"] = "team";
-    ProcessOptions opts;
-    opts.env = env_;
-    opts.stdin_data = dump_compact(ojson{{"id", 1}, {"method", method}, {"params", params}}) + "\n";
-    ProcessResult r = run_process({testing::built_binary("engine/zephol-sidecar").string()}, opts);
-    err_ = r.err;
-    for (const auto& line : split(r.out, '\n'))
-      if (!line.empty()) return ojson::parse(line);
-    return ojson{{"error", {{"message", "no answer: " + r.err}}}};
+    return testing::bridge_once(env_, method, params, &err_);
   }
   static std::string error_of(const ojson& answer) {
     return answer.contains("error") ? answer["error"].value("message", std::string()) : "";
@@ -60,7 +45,7 @@ class DamagedFiles : public ::testing::Test {
   }
 
   testing::TempDir root_;
-  std::map<std::string, std::optional<std::string>> env_;
+  testing::EngineEnv env_;
   fs::path space_;
   std::string err_;
 };

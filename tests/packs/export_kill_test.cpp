@@ -35,15 +35,7 @@ class PackExportKill : public ::testing::Test {
  protected:
   void SetUp() override {
     ::signal(SIGPIPE, SIG_IGN);
-    write_file_atomic(root_.path() / "gitconfig", "[user]\n\tname = Ann\n\temail = ann@example.invalid\n");
-    env_ = {{"HOME", root_.path().string()},
-            {"ZEPHOL_DIR", (root_.path() / "data").string()},
-            {"GIT_CONFIG_GLOBAL", (root_.path() / "gitconfig").string()},
-            {"GIT_CONFIG_NOSYSTEM", "1"},
-            {"ZEPHOL_MODEL_DIR", (root_.path() / "models").string()},
-            {"ZEPHOL_MODEL_HUB_URL", "http://127.0.0.1:9"},
-            {"GIT_REPOS_PATH", std::nullopt},
-            {"ZEPHOL_TRASH_PATH", std::nullopt}};
+    env_ = testing::engine_env(root_.path());
     ojson created = call("space.create", {{"space_id", kSpace}, {"name", "Team"}});
     ASSERT_TRUE(created.contains("result")) << created.dump();
     space_dir_ = created["result"]["path"].get<std::string>();
@@ -64,14 +56,7 @@ class PackExportKill : public ::testing::Test {
 
   // One request through a fresh bridge run to its end; its answer.
   ojson call(const std::string& method, const ojson& params) {
-    ProcessOptions opts;
-    opts.env = env_;
-    opts.timeout = std::chrono::seconds(60);
-    opts.stdin_data = dump_compact(ojson{{"id", 1}, {"method", method}, {"params", params}}) + "\n";
-    ProcessResult r = run_process({testing::built_binary("engine/zephol-sidecar").string()}, opts);
-    for (const auto& line : split(r.out, '\n'))
-      if (!line.empty()) return ojson::parse(line);
-    return ojson{{"error", {{"message", "no answer: " + r.err}}}};
+    return testing::bridge_once(env_, method, params);
   }
 
   // Starts pack.export in a bridge, waits until a temporary file appears in `dir`, and
@@ -124,7 +109,7 @@ class PackExportKill : public ::testing::Test {
   }
 
   testing::TempDir root_;
-  std::map<std::string, std::optional<std::string>> env_;
+  testing::EngineEnv env_;
   fs::path space_dir_;
 };
 

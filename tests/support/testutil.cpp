@@ -8,7 +8,9 @@
 #include <atomic>
 #include <cstdlib>
 
+#include "util/fs.h"
 #include "util/process.h"
+#include "util/text.h"
 
 namespace zephol::testing {
 
@@ -47,6 +49,33 @@ ObeyFilePermissions::~ObeyFilePermissions() {
   if (::syscall(SYS_capget, &header, data) != 0) return;
   data[0].effective = saved_effective_;
   ::syscall(SYS_capset, &header, data);
+}
+
+EngineEnv engine_env(const std::filesystem::path& root, const std::string& git_name) {
+  write_file_atomic(root / "gitconfig",
+                    "[user]\n\tname = " + git_name + "\n\temail = " + lower_ascii(git_name) +
+                        "@example.invalid\n");
+  return {{"HOME", root.string()},
+          {"ZEPHOL_DIR", (root / "data").string()},
+          {"GIT_CONFIG_GLOBAL", (root / "gitconfig").string()},
+          {"GIT_CONFIG_NOSYSTEM", "1"},
+          {"ZEPHOL_MODEL_DIR", (root / "models").string()},
+          {"ZEPHOL_MODEL_HUB_URL", "http://127.0.0.1:9"},
+          {"GIT_REPOS_PATH", std::nullopt},
+          {"ZEPHOL_TRASH_PATH", std::nullopt}};
+}
+
+ojson bridge_once(const EngineEnv& env, const std::string& method, const ojson& params,
+                  std::string* err) {
+  ProcessOptions opts;
+  opts.env = env;
+  opts.timeout = std::chrono::seconds(120);
+  opts.stdin_data = dump_compact(ojson{{"id", 1}, {"method", method}, {"params", params}}) + "\n";
+  ProcessResult r = run_process({built_binary("engine/zephol-sidecar").string()}, opts);
+  if (err) *err = r.err;
+  for (const auto& line : split(r.out, '\n'))
+    if (!line.empty()) return ojson::parse(line);
+  return ojson{{"error", {{"message", "no answer: " + r.err}}}};
 }
 
 std::filesystem::path built_binary(const std::string& relative) {

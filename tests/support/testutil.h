@@ -5,8 +5,12 @@
 #include <exception>
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "util/json.h"
 
 namespace zephol::testing {
 
@@ -41,6 +45,17 @@ class ObeyFilePermissions {
 
 // Path of a binary built in this build tree (e.g. "engine/zephol-sidecar").
 std::filesystem::path built_binary(const std::string& relative);
+
+// The environment of an engine process with its own data root under `root`: home, data
+// folder, a git identity named `git_name`, and a model hub that answers nothing (tests that
+// do not test the model never fetch it). Variables mapped to nullopt are unset.
+using EngineEnv = std::map<std::string, std::optional<std::string>>;
+EngineEnv engine_env(const std::filesystem::path& root, const std::string& git_name = "Ann");
+
+// One request through a fresh bridge process run to its end: the response (an object with
+// "error" when no line came back). The engine's standard error goes to `err` when given.
+ojson bridge_once(const EngineEnv& env, const std::string& method, const ojson& params,
+                  std::string* err = nullptr);
 
 // Runs a git command in `dir`; returns its standard output; fails the test on error.
 std::string git(const std::filesystem::path& dir, const std::vector<std::string>& args);

@@ -66,17 +66,12 @@ class Root {
 
   // One request through a fresh bridge; the whole response.
   ojson bridge(const std::string& method, const ojson& params) const {
-    ProcessOptions opts;
-    opts.timeout = std::chrono::seconds(120);
-    opts.env = env_;
-    opts.stdin_data = dump_compact(ojson{{"id", 1}, {"method", method}, {"params", params}}) + "\n";
-    ProcessResult r = run_process({engine_path()}, opts);
-    for (size_t at = r.err.find("finished an interrupted merge"); at != std::string::npos;
-         at = r.err.find("finished an interrupted merge", at + 1))
+    std::string err;
+    ojson answer = testing::bridge_once(env_, method, params, &err);
+    for (size_t at = err.find("finished an interrupted merge"); at != std::string::npos;
+         at = err.find("finished an interrupted merge", at + 1))
       ++finished_merges;
-    for (const auto& line : split(r.out, '\n'))
-      if (!line.empty()) return ojson::parse(line);
-    return ojson{{"error", {{"message", "no answer; stderr: " + r.err}}}};
+    return answer;
   }
 
   // One commit through a fresh MCP server; the tool's text.
