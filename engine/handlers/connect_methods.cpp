@@ -12,7 +12,14 @@ void register_connect_methods(Registry& registry) {
   registry.add("connect.status", [](const ojson& params) {
     return connect::status(param_string(params, "tool_name"));
   });
-  registry.add("connect.detect_all", [](const ojson&) { return connect::detect_all(); });
+  // The answer also names the command line a tool runs to start this engine, so the
+  // interface can show the exact command for tools set up in a terminal.
+  registry.add("connect.detect_all", [](const ojson&) {
+    ojson answer = connect::detect_all();
+    const connect::ServerCommand cmd = connect::server_command();
+    answer["server"] = ojson{{"program", cmd.program}, {"args", cmd.args}};
+    return answer;
+  });
 }
 
 }  // namespace zephol

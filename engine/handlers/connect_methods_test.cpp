@@ -66,6 +66,9 @@ TEST_F(ConnectMethodsTest, DetectAllAndRefusals) {
   EXPECT_EQ(tools[0]["installed"], false);
   EXPECT_EQ(tools[4]["tool_name"], "vscode");
   EXPECT_EQ(tools[5]["connected"], nullptr);
+  const ojson server = call("connect.detect_all")["server"];
+  EXPECT_FALSE(server["program"].get<std::string>().empty());
+  EXPECT_EQ(server["args"], ojson::array({"serve"}));
 
   EXPECT_EQ(failure("connect.inject", {{"tool_name", "chatgpt"}}), "Unsupported tool: chatgpt");
   EXPECT_EQ(failure("connect.status", {{"tool_name", "zed"}}), "Unsupported tool: zed");

@@ -90,6 +90,27 @@ describe.skipIf(missing !== null)("setup screens in the desktop shell", () => {
     ) as { mcpServers: Record<string, { command: string; args: string[] }> };
     expect(config.mcpServers.zephol.args).toEqual(["serve"]);
     await shot(page, "first-run-connect-written");
+    // Terminal tools show the exact command, naming the engine this app runs.
+    for (const [id, start] of [
+      ["claude-code", "claude mcp add zephol -- "],
+      ["gemini", "gemini mcp add zephol "],
+    ]) {
+      const command = await setup.terminalCommand(id);
+      expect(command.startsWith(start)).toBe(true);
+      expect(command).toMatch(/zephol-sidecar'? serve$/);
+    }
+    // Disconnect takes the entry out of the file again; the row stays where it was.
+    const order = await setup.toolOrder();
+    await setup.disconnectTool("cursor");
+    await setup.page.getByTestId("disconnected-cursor").waitFor();
+    const after = JSON.parse(
+      fs.readFileSync(path.join(run.root, "home", ".cursor", "mcp.json"), "utf8"),
+    ) as { mcpServers: Record<string, unknown> };
+    expect(after.mcpServers.zephol).toBeUndefined();
+    expect(await setup.toolOrder()).toEqual(order);
+    await setup.disconnectTool("claude-code");
+    await setup.page.getByTestId("disconnected-claude-code").waitFor();
+    await shot(page, "first-run-connect-disconnected");
     await setup.closeConnect();
 
     const space = await engineOf(run).getActiveSpace();

@@ -24,6 +24,22 @@ export class SetupPage {
     await this.page.getByTestId(`connect-${id}`).click();
   }
 
+  async disconnectTool(id: string): Promise<void> {
+    await this.page.getByTestId(`disconnect-${id}`).click();
+  }
+
+  /** The command a terminal tool's row offers to copy. */
+  async terminalCommand(id: string): Promise<string> {
+    return (await this.tool(id).getByTestId("terminal-command").innerText()).trim();
+  }
+
+  /** The tools' ids in the order the dialog lists them. */
+  async toolOrder(): Promise<string[]> {
+    return this.connect()
+      .locator("li.zp-tool")
+      .evaluateAll((rows) => rows.map((r) => r.getAttribute("data-testid") ?? ""));
+  }
+
   async closeConnect(): Promise<void> {
     await this.connect()
       .page()

@@ -237,8 +237,11 @@ export function createEngineClient(shell: Shell, options: EngineClientOptions = 
     connectAll: () => shell.invoke<ConnectionRecord[]>("native_connect_all"),
     getConnectionStatus: (toolName: string) =>
       shell.invoke<Json>("native_check_connection", { toolName }),
-    disconnectConnection: async (toolName: string) =>
-      messageOf(await shell.invoke<ConnectionRecord>("native_disconnect", { toolName })),
+    /** Whether the tool's entry is gone, and the shell's words about it. */
+    disconnectConnection: async (toolName: string) => {
+      const record = await shell.invoke<ConnectionRecord>("native_disconnect", { toolName });
+      return { success: record?.success === true, message: messageOf(record) };
+    },
 
     // Other shell facilities.
     takePendingSouls: () => shell.invoke<string[]>("take_pending_souls"),

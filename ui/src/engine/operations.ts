@@ -123,7 +123,11 @@ export interface Operations {
   "space.git_sync": { params: { space_id: string }; result: SyncResult };
   "space.remote_status": { params: { space_id: string }; result: RemoteStatus };
   "remote.sync": { params: Space; result: SyncResult };
-  "connect.detect_all": { params: Record<string, never>; result: { tools: ToolStatus[] } };
+  "connect.detect_all": {
+    params: Record<string, never>;
+    /** `server`: the command line a tool runs to start this engine. */
+    result: { tools: ToolStatus[]; server?: { program: string; args: string[] } };
+  };
   /** The injector's report; one starting with "[!]" says the tool was not configured. */
   "connect.inject": { params: { tool_name: string }; result: string };
   "pack.export": { params: Space & { out_path?: string }; result: ExportedPack };

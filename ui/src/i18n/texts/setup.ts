@@ -56,6 +56,29 @@ export const SETUP_TEXTS: Record<string, Entry> = {
     ko: "설정을 썼어요 — {tool}을(를) 다시 시작해 주세요",
   },
   "connect.connected": { en: "Connected", ko: "연결됨" },
+  "connect.terminal.line": {
+    en: "Set up in your terminal — run this once:",
+    ko: "터미널에서 설정하세요 — 한 번만 실행하면 돼요:",
+  },
+  "connect.copy": { en: "Copy", ko: "복사" },
+  "connect.copied": { en: "Copied", ko: "복사했어요" },
+  "connect.copy.select": {
+    en: "Selected — press ⌘C to copy",
+    ko: "선택했어요 — ⌘C로 복사하세요",
+  },
+  "connect.disconnect": { en: "Disconnect", ko: "연결 해제" },
+  "connect.disconnected": {
+    en: "Disconnected — restart {tool}",
+    ko: "연결을 해제했어요 — {tool}을(를) 다시 시작해 주세요",
+  },
+  "connect.disconnect.failed": {
+    en: "Could not disconnect {tool}",
+    ko: "{tool} 연결을 해제하지 못했어요",
+  },
+  "connect.disconnect.kept": {
+    en: "The entry is still in the tool's settings; remove “zephol” there by hand.",
+    ko: "도구 설정에 항목이 남아 있어요. 그곳에서 “zephol”을 직접 지워 주세요.",
+  },
   "connect.connect": { en: "Connect", ko: "연결" },
   "connect.reconnect": { en: "Reconnect", ko: "다시 연결" },
   "connect.tagline.claude-desktop": {

@@ -9,23 +9,30 @@ import { useI18n } from "../../i18n/i18n";
 import { Modal } from "../../widgets/Modal";
 import "./setup.css";
 import {
+  canDisconnect,
   connectFailure,
+  keepOrder,
+  serverCommand,
   sortTools,
+  terminalCommand,
   toolAction,
   toolInfo,
   toolNote,
   toolRecords,
+  type ServerCommand,
   type ToolRecord,
 } from "./tools";
 
-type Failed = { message: string; retry: () => void };
+type Failed = { headline?: string; message: string; retry: () => void };
 
 export function ConnectDialog({ firstRun = false }: { firstRun?: boolean }) {
   const { t } = useI18n();
   const engine = useEngine();
   const app = useApp();
   const [records, setRecords] = useState<ToolRecord[] | null>(null);
+  const [server, setServer] = useState<ServerCommand | null>(null);
   const [connectedHere, setConnectedHere] = useState<string[]>([]);
+  const [removedHere, setRemovedHere] = useState<string[]>([]);
   const [pending, setPending] = useState<string | null>(null);
   const [failed, setFailed] = useState<Failed | null>(null);
   const alive = useRef(true);
@@ -40,7 +47,13 @@ export function ConnectDialog({ firstRun = false }: { firstRun?: boolean }) {
     setFailed(null);
     try {
       const answer = await engine.detectTools();
-      if (alive.current) setRecords(sortTools(toolRecords(answer)));
+      if (!alive.current) return;
+      // Sorted once; later answers keep the rows where they are.
+      setRecords((shown) => {
+        const next = toolRecords(answer);
+        return shown === null ? sortTools(next) : keepOrder(shown, next);
+      });
+      setServer(serverCommand(answer));
     } catch (e) {
       if (alive.current) setFailed({ message: (e as Error).message, retry: () => void detect() });
     }
@@ -57,10 +70,34 @@ export function ConnectDialog({ firstRun = false }: { firstRun?: boolean }) {
       if (refused) throw new Error(refused);
       if (!alive.current) return;
       setConnectedHere((list) => (list.includes(id) ? list : [...list, id]));
+      setRemovedHere((list) => list.filter((x) => x !== id));
       await detect();
     } catch (e) {
       if (alive.current)
         setFailed({ message: (e as Error).message, retry: () => void connect(id) });
+    } finally {
+      if (alive.current) setPending(null);
+    }
+  }
+
+  async function disconnect(id: string) {
+    const label = toolInfo(id).label;
+    const headline = t("connect.disconnect.failed", { tool: label });
+    setFailed(null);
+    setPending(id);
+    try {
+      const answer = await engine.disconnectConnection(id);
+      if (!answer.success) throw new Error(answer.message || headline);
+      const after = toolRecords(await engine.detectTools()).find((r) => r.tool_name === id);
+      if (!alive.current) return;
+      setConnectedHere((list) => list.filter((x) => x !== id));
+      await detect();
+      // The shell said done, but the engine still finds its entry: say so, do not pretend.
+      if (after?.connected === true) throw new Error(t("connect.disconnect.kept"));
+      setRemovedHere((list) => (list.includes(id) ? list : [...list, id]));
+    } catch (e) {
+      if (alive.current)
+        setFailed({ headline, message: (e as Error).message, retry: () => void disconnect(id) });
     } finally {
       if (alive.current) setPending(null);
     }
@@ -73,6 +110,8 @@ export function ConnectDialog({ firstRun = false }: { firstRun?: boolean }) {
     const here = connectedHere.includes(r.tool_name);
     const action = toolAction(r, here);
     const note = toolNote(r, here);
+    const removed = removedHere.includes(r.tool_name);
+    const command = server && r.connected === null ? terminalCommand(r.tool_name, server) : null;
     return (
       <li
         key={r.tool_name}
@@ -93,7 +132,14 @@ export function ConnectDialog({ firstRun = false }: { firstRun?: boolean }) {
           </small>
         </span>
         <span className="zp-tool-action">
-          {action.kind === "terminal" && <span className="zp-muted">{t("connect.terminal")}</span>}
+          {removed && (
+            <span className="zp-muted" data-testid={`disconnected-${r.tool_name}`}>
+              {t("connect.disconnected", { tool: info.label })}
+            </span>
+          )}
+          {action.kind === "terminal" && !command && (
+            <span className="zp-muted">{t("connect.terminal")}</span>
+          )}
           {action.kind === "written" && (
             <span className="zp-tool-written">
               <span aria-hidden="true">↻</span> {t("connect.written", { tool: info.label })}
@@ -119,7 +165,19 @@ export function ConnectDialog({ firstRun = false }: { firstRun?: boolean }) {
                   : t("connect.connect")}
             </button>
           )}
+          {canDisconnect(r, here) && !(removed && r.connected === null) && (
+            <button
+              type="button"
+              className="zp-btn zp-btn-ghost zp-tool-off"
+              disabled={pending !== null}
+              onClick={() => void disconnect(r.tool_name)}
+              data-testid={`disconnect-${r.tool_name}`}
+            >
+              {pending === r.tool_name ? "…" : t("connect.disconnect")}
+            </button>
+          )}
         </span>
+        {command && <TerminalCommand command={command} />}
       </li>
     );
   };
@@ -148,7 +206,7 @@ export function ConnectDialog({ firstRun = false }: { firstRun?: boolean }) {
         {failed && (
           <ErrorView
             compact
-            headline={t("connect.failed")}
+            headline={failed.headline ?? t("connect.failed")}
             line={t("connect.failed.line")}
             action={t("connect.retry")}
             onAction={failed.retry}
@@ -195,5 +253,44 @@ export function ConnectDialog({ firstRun = false }: { firstRun?: boolean }) {
         </button>
       </div>
     </Modal>
+  );
+}
+
+/** A command to paste into a terminal, with a Copy button; selects it where copying is refused. */
+function TerminalCommand({ command }: { command: string }) {
+  const { t } = useI18n();
+  const code = useRef<HTMLElement>(null);
+  const [copied, setCopied] = useState<"copied" | "selected" | null>(null);
+  function select() {
+    const node = code.current;
+    const selection = window.getSelection();
+    if (!node || !selection) return;
+    const range = document.createRange();
+    range.selectNodeContents(node);
+    selection.removeAllRanges();
+    selection.addRange(range);
+    setCopied("selected");
+  }
+  function copy() {
+    const clip = navigator.clipboard;
+    if (!clip) return select();
+    clip.writeText(command).then(
+      () => setCopied("copied"),
+      () => select(),
+    );
+  }
+  return (
+    <div className="zp-tool-cmd">
+      <div className="zp-muted">{t("connect.terminal.line")}</div>
+      <div className="zp-tool-cmd-line">
+        <code ref={code} data-testid="terminal-command">
+          {command}
+        </code>
+        <button type="button" className="zp-btn zp-btn-ghost" onClick={copy}>
+          {copied === "copied" ? t("connect.copied") : t("connect.copy")}
+        </button>
+      </div>
+      {copied === "selected" && <div className="zp-muted">{t("connect.copy.select")}</div>}
+    </div>
   );
 }

@@ -80,3 +80,56 @@ export function toolNote(r: ToolRecord, connectedHere: boolean): "cli" | "stale"
 export function connectFailure(answer: unknown): string | null {
   return typeof answer === "string" && answer.trimStart().startsWith("[!]") ? answer : null;
 }
+
+/** The command line an AI tool runs to start the engine, as the engine names it. */
+export interface ServerCommand {
+  program: string;
+  args: string[];
+}
+
+/** The engine's command line from a detection answer that may hold anything. */
+export function serverCommand(answer: unknown): ServerCommand | null {
+  const server = (answer as { server?: unknown } | null)?.server as
+    { program?: unknown; args?: unknown } | undefined;
+  if (!server || typeof server.program !== "string" || !server.program) return null;
+  const args = Array.isArray(server.args)
+    ? server.args.filter((a): a is string => typeof a === "string")
+    : [];
+  return { program: server.program, args };
+}
+
+/** One word for a POSIX shell: left bare when it is plainly safe, else single-quoted. */
+export function shellWord(word: string): string {
+  if (/^[A-Za-z0-9_@%+=:,./-]+$/.test(word)) return word;
+  return `'${word.replace(/'/g, `'\\''`)}'`;
+}
+
+/**
+ * The terminal command that registers the engine with a command-line tool, or null for
+ * a tool that is not set up in a terminal.
+ */
+export function terminalCommand(tool: string, server: ServerCommand): string | null {
+  const engine = [server.program, ...server.args].map(shellWord).join(" ");
+  if (tool === "claude-code") return `claude mcp add zephol -- ${engine}`;
+  if (tool === "gemini") return `gemini mcp add zephol ${engine}`;
+  return null;
+}
+
+/**
+ * Keeps the rows where they were: tools already shown keep their places, new ones follow
+ * in the order given. A row whose state changes never moves under the pointer.
+ */
+export function keepOrder(shown: readonly ToolRecord[], next: readonly ToolRecord[]): ToolRecord[] {
+  const place = new Map(shown.map((r, i) => [r.tool_name, i]));
+  const at = (r: ToolRecord) => place.get(r.tool_name) ?? shown.length;
+  return next
+    .map((r, i) => ({ r, i }))
+    .sort((a, b) => at(a.r) - at(b.r) || a.i - b.i)
+    .map(({ r }) => r);
+}
+
+/** Whether a row offers Disconnect: the engine is in its config, or a terminal tool is found. */
+export function canDisconnect(r: ToolRecord, connectedHere: boolean): boolean {
+  if (r.connected === null) return !!r.installed;
+  return r.connected === true || connectedHere;
+}
