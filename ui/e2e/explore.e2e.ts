@@ -121,6 +121,29 @@ describe.skipIf(missing !== null)("explore views in the desktop shell", () => {
       .poll(async () => (await reg.groups()).map((g) => g.title).join("|"))
       .toBe("Results · 1");
     expect((await reg.groups())[0].ids).toEqual(["kit"]);
+    await reg.search().fill("");
+
+    // Sorted by name or by recent activity the entities form one list; a type keeps one.
+    const titles = async () => (await reg.groups()).map((g) => g.title).join("|");
+    await reg.sortBy("name");
+    await expect.poll(titles).toMatch(/^All · \d+$/);
+    const byName = (await reg.groups())[0].ids;
+    expect(byName.slice(0, 2)).toEqual(["ann", "bob"]);
+    await reg.sortBy("recent");
+    // Pricing V2 keeps the only thoughts, so it leads; the order is otherwise by name.
+    await expect.poll(async () => (await reg.groups())[0].ids[0]).toBe("pricing_v2");
+    expect((await reg.groups())[0].ids.slice(1)).toEqual(
+      byName.filter((id) => id !== "pricing_v2"),
+    );
+    await reg.onlyType("person");
+    await expect.poll(titles).toBe("All · 2");
+    // The choice lives in the address: a reload keeps it.
+    await reg.open(origin, new URL(page.url()).search);
+    await expect.poll(titles).toBe("All · 2");
+    await reg.sortBy("type");
+    await expect.poll(titles).toBe("In focus · 1|Person");
+    await shot(page, "registry-one-type");
+    await reg.onlyType("");
 
     // The same screen in the light theme and in Korean.
     await page.evaluate(() => {

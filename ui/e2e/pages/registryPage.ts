@@ -12,6 +12,15 @@ export class RegistryPage {
     await this.page.getByTestId("registry-list").waitFor({ timeout: 60_000 });
   }
 
+  async sortBy(sort: "type" | "name" | "recent"): Promise<void> {
+    await this.page.getByTestId("registry-sort").selectOption(sort);
+  }
+
+  /** Keeps one type ("" for every type). */
+  async onlyType(type: string): Promise<void> {
+    await this.page.getByTestId("registry-type").selectOption(type);
+  }
+
   /** Each group's title with the ids of its rows, in screen order. */
   async groups(): Promise<Array<{ title: string; ids: string[] }>> {
     return this.page.$$eval("[data-testid=registry-list] button", (els) => {

@@ -73,6 +73,13 @@ export const EXPLORE_TEXTS: Record<string, Entry> = {
   },
   "explore.reg.results": { en: "Results · {n}", ko: "결과 · {n}" },
   "explore.reg.focus": { en: "In focus · {n}", ko: "집중 · {n}" },
+  "explore.reg.all": { en: "All · {n}", ko: "전체 · {n}" },
+  "explore.reg.sort": { en: "Sort", ko: "정렬" },
+  "explore.reg.sort.type": { en: "By type", ko: "유형별" },
+  "explore.reg.sort.name": { en: "By name", ko: "이름순" },
+  "explore.reg.sort.recent": { en: "Recent activity", ko: "최근 활동순" },
+  "explore.reg.type": { en: "Type", ko: "유형" },
+  "explore.reg.type.all": { en: "All types", ko: "모든 유형" },
   "explore.reg.layerEmpty": {
     en: "Nothing in this layer yet.",
     ko: "이 레이어에는 아직 아무것도 없어요.",

@@ -1,5 +1,6 @@
 // The Registry ("/registry"): every entity of the space grouped by type, "In focus" first,
 // a search over labels and field values, and in the thinking layer the thoughts by type.
+// The list sorts by type, name or recent activity, and a type filter keeps one type.
 // The list is virtualised so ten thousand entities scroll like ten.
 import { typeDefName } from "../../widgets/thoughts/labels";
 import { useVirtualizer } from "@tanstack/react-virtual";
@@ -14,7 +15,13 @@ import { useEngineQuery } from "../../engine/useEngineQuery";
 import { useI18n } from "../../i18n/i18n";
 import { ErrorView } from "../../widgets/ErrorView";
 import { LayerSwitch } from "./MapScreen";
-import { registryView, type RegistryItem, type ThoughtRow } from "./registryModel";
+import {
+  registryTypes,
+  registryView,
+  type RegistryItem,
+  type RegistrySort,
+  type ThoughtRow,
+} from "./registryModel";
 import "./explore.css";
 
 export const REGISTRY_SEARCH_MS = 150;
@@ -25,6 +32,7 @@ type Row =
   | { kind: "item"; key: string; item: RegistryItem }
   | { kind: "thought"; key: string; row: ThoughtRow };
 
+const SORTS: readonly RegistrySort[] = ["type", "name", "recent"];
 const HEAD_H = 40;
 const ROW_H = 36;
 
@@ -36,6 +44,11 @@ export function RegistryScreen() {
   const layer: Layer = query.get("layer") === "knowing" ? "knowing" : "subject";
   const [text, setText] = useState("");
   const [search, setSearch] = useState("");
+  const sortWord = query.get("sort");
+  const sort: RegistrySort = SORTS.includes(sortWord as RegistrySort)
+    ? (sortWord as RegistrySort)
+    : "type";
+  const only = query.get("type") ?? "";
   const [closed, setClosed] = useState<ReadonlySet<string>>(new Set());
   const graphQ = useEngineQuery("graph.data", activeSpaceId ? { space_id: activeSpaceId } : null, {
     reloadOn: RELOAD_ON,
@@ -47,9 +60,10 @@ export function RegistryScreen() {
   }, [text]);
 
   const view = useMemo(
-    () => registryView(graphQ.data, layer, search),
-    [graphQ.data, layer, search],
+    () => registryView(graphQ.data, layer, search, { sort, type: only }),
+    [graphQ.data, layer, search, sort, only],
   );
+  const typeChoices = useMemo(() => registryTypes(graphQ.data, layer), [graphQ.data, layer]);
   const rows = useMemo(() => {
     const out: Row[] = [];
     for (const g of view.groups) {
@@ -58,13 +72,15 @@ export function RegistryScreen() {
           ? t("explore.reg.results", { n: g.items.length })
           : g.key === "focus"
             ? t("explore.reg.focus", { n: g.items.length })
-            : typeDefName(t, { key: g.key, label: g.title });
+            : g.key === "all"
+              ? t("explore.reg.all", { n: g.items.length })
+              : typeDefName(t, { key: g.key, label: g.title });
       out.push({
         kind: "head",
         key: `g:${g.key}`,
         title,
         sigil: g.sigil,
-        color: g.key === "results" || g.key === "focus" ? "" : typeDef(g.key).color,
+        color: ["results", "focus", "all"].includes(g.key) ? "" : typeDef(g.key).color,
         count: g.items.length,
       });
       if (!closed.has(`g:${g.key}`))
@@ -108,10 +124,16 @@ export function RegistryScreen() {
       return next;
     });
 
-  const switchLayer = (thinking: boolean) => {
-    const next: Layer = thinking ? "knowing" : "subject";
-    nav.go(`/registry?layer=${next}`, { replace: true });
+  // The sort and the type live in the address, so Back and a reload keep them.
+  const go = (next: { layer?: Layer; sort?: RegistrySort; type?: string }) => {
+    const q = new URLSearchParams({ layer: next.layer ?? layer });
+    const s = next.sort ?? sort;
+    if (s !== "type") q.set("sort", s);
+    const ty = next.type ?? (next.layer && next.layer !== layer ? "" : only);
+    if (ty) q.set("type", ty);
+    nav.go(`/registry?${q.toString()}`, { replace: true });
   };
+  const switchLayer = (thinking: boolean) => go({ layer: thinking ? "knowing" : "subject" });
 
   let state: React.ReactNode = null;
   if (!activeSpaceId) state = <div className="zp-empty-title">{t("explore.reg.noSpace")}</div>;
@@ -158,6 +180,42 @@ export function RegistryScreen() {
         />
         <LayerSwitch thinking={layer === "knowing"} onChange={switchLayer} />
       </div>
+      <div className="zp-registry-tools">
+        <label>
+          <span className="zp-muted">{t("explore.reg.sort")}</span>
+          <select
+            className="zp-input"
+            value={sort}
+            data-testid="registry-sort"
+            onChange={(e) => go({ sort: e.target.value as RegistrySort })}
+          >
+            {SORTS.map((s) => (
+              <option key={s} value={s}>
+                {t(`explore.reg.sort.${s}`)}
+              </option>
+            ))}
+          </select>
+        </label>
+        <label>
+          <span className="zp-muted">{t("explore.reg.type")}</span>
+          <select
+            className="zp-input"
+            value={only}
+            data-testid="registry-type"
+            onChange={(e) => go({ type: e.target.value })}
+          >
+            <option value="">{t("explore.reg.type.all")}</option>
+            {typeChoices.map((d) => (
+              <option key={d.key} value={d.key}>
+                {typeDefName(t, d)}
+              </option>
+            ))}
+            {only && !typeChoices.some((d) => d.key === only) && (
+              <option value={only}>{only}</option>
+            )}
+          </select>
+        </label>
+      </div>
       {state ? (
         <div className="zp-map-state">{state}</div>
       ) : rows.length === 0 ? (
@@ -192,7 +250,7 @@ export function RegistryScreen() {
                     <span className="zp-nav-caret">{closed.has(row.key) ? "▸" : "▾"}</span>
                     {row.sigil && <span style={{ color: row.color }}>{row.sigil}</span>}
                     <span className="zp-registry-title">{row.title}</span>
-                    {!row.key.startsWith("g:results") && !row.key.startsWith("g:focus") && (
+                    {!["g:results", "g:focus", "g:all"].includes(row.key) && (
                       <span className="zp-muted">{row.count}</span>
                     )}
                   </button>

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import type { GraphData, Thought } from "../../engine/types";
-import { registryView } from "./registryModel";
+import { registryTypes, registryView, type RegistryOptions } from "./registryModel";
 
 const th = (id: string, type: string, at: string, body = id): Thought => ({
   id,
@@ -75,5 +75,66 @@ describe("registryView", () => {
     ]);
     const found = registryView(graph, "knowing", "vendor").thoughts;
     expect(found.map((g) => g.rows.map((r) => r.title))).toEqual([["Call the vendor"]]);
+  });
+
+  // Amy is mentioned by the newest thought, which Apollo keeps: both are the most recent.
+  const mentioned: GraphData = {
+    ...graph,
+    entity_thinks: {
+      ...graph.entity_thinks,
+      apollo: [
+        ...(graph.entity_thinks?.apollo ?? []),
+        { ...th("t9", "note", "2025-05-01"), mentions: ["amy"] },
+      ],
+    },
+  };
+
+  it.each<[string, GraphData, string, string, RegistryOptions, string[]]>([
+    [
+      "by name, one list",
+      graph,
+      "subject",
+      "",
+      { sort: "name" },
+      ["all: Aaron,Amy,Apollo,Bo,Kit,Me"],
+    ],
+    [
+      "by recent activity, kept on or mentioned; no activity last, by name",
+      mentioned,
+      "subject",
+      "",
+      { sort: "recent" },
+      ["all: Amy,Apollo,Kit,Aaron,Bo,Me"],
+    ],
+    [
+      "one type, grouped",
+      graph,
+      "subject",
+      "",
+      { type: "person" },
+      ["focus: Bo,Me", "person: Bo,Aaron,Amy,Me"],
+    ],
+    ["one type by name", graph, "subject", "", { sort: "name", type: "tool" }, ["all: Kit"]],
+    ["search within one type", graph, "subject", "a", { type: "person" }, ["results: Aaron,Amy"]],
+    [
+      "search by recent activity",
+      mentioned,
+      "subject",
+      "a",
+      { sort: "recent" },
+      ["results: Amy,Apollo,Kit,Aaron"],
+    ],
+    ["a type with nothing in it", graph, "subject", "", { sort: "name", type: "place" }, []],
+  ])("sorts and filters: %s", (_name, g, layer, search, options, expected) => {
+    expect(summary(registryView(g, layer as "subject", search, options))).toEqual(expected);
+  });
+
+  it("offers only the layer's types that hold an entity, in table order", () => {
+    expect(registryTypes(graph, "subject").map((d) => d.key)).toEqual([
+      "person",
+      "project",
+      "tool",
+    ]);
+    expect(registryTypes(graph, "knowing").map((d) => d.key)).toEqual(["decision"]);
   });
 });

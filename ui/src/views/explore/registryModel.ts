@@ -1,5 +1,7 @@
 // The Registry's grouping: search results, "In focus", one group per type of the layer in
-// the type table's order, and in the thinking layer the thoughts grouped by type.
+// the type table's order, and in the thinking layer the thoughts grouped by type. Sorted by
+// name or by recent activity, the entities form one list instead; a type filter keeps one
+// type.
 import type { GraphData, Thought } from "../../engine/types";
 import { isTruthy } from "../../edit/entityFacts";
 import { effectiveTypes, nodeType, resolveType } from "../../edit/schema";
@@ -13,6 +15,17 @@ export interface RegistryItem {
   color: string;
   refs: number;
   principal: boolean;
+  /** The time of the newest thought kept on or mentioning it; "" when none. */
+  active: string;
+}
+
+/** "type": grouped by type, most linked first; "name" and "recent": one list. */
+export type RegistrySort = "type" | "name" | "recent";
+
+export interface RegistryOptions {
+  sort?: RegistrySort;
+  /** Keep only entities of this type key ("" or absent: every type). */
+  type?: string;
 }
 
 export interface RegistryGroup {
@@ -45,12 +58,43 @@ const collator = new Intl.Collator();
 const byLabel = (a: RegistryItem, b: RegistryItem) => collator.compare(a.label, b.label);
 const byRefsThenLabel = (a: RegistryItem, b: RegistryItem) =>
   b.refs - a.refs || collator.compare(a.label, b.label);
+const byRecent = (a: RegistryItem, b: RegistryItem) =>
+  (a.active < b.active ? 1 : a.active > b.active ? -1 : 0) || byLabel(a, b);
+
+/** Each entity's newest activity: the newest thought kept on it or mentioning it. */
+function activity(graph: GraphData | null | undefined): Map<string, string> {
+  const out = new Map<string, string>();
+  const touch = (id: string, at: string) => {
+    if (at && (out.get(id) ?? "") < at) out.set(id, at);
+  };
+  for (const [host, list] of Object.entries(graph?.entity_thinks ?? {}))
+    for (const thought of list) {
+      touch(host, thought.at);
+      for (const id of thought.mentions ?? []) touch(id, thought.at);
+    }
+  return out;
+}
+
+/** The layer's types that have at least one entity, in the type table's order. */
+export function registryTypes(graph: GraphData | null | undefined, layer: Layer): TypeDef[] {
+  const types = effectiveTypes(graph);
+  const present = new Set<string>();
+  for (const n of graph?.nodes ?? []) {
+    if (isSchemaNode(n.id) || n.id.startsWith("_")) continue;
+    present.add(resolveType(types, nodeType(graph, n, types)).key);
+  }
+  return types.filter((d) => d.layer === layer && present.has(d.key));
+}
 
 export function registryView(
   graph: GraphData | null | undefined,
   layer: Layer,
   search: string,
+  options: RegistryOptions = {},
 ): RegistryView {
+  const sort = options.sort ?? "type";
+  const only = options.type ?? "";
+  const active = sort === "recent" ? activity(graph) : new Map<string, string>();
   const types = effectiveTypes(graph);
   const defs = new Map<string, TypeDef>();
   const resolved = (key: string) => {
@@ -66,6 +110,7 @@ export function registryView(
     if (isSchemaNode(n.id) || n.id.startsWith("_")) continue;
     const fields = graph?.entity_fields?.[n.id] ?? {};
     const def = resolved(nodeType(graph, n, types));
+    if (only && def.key !== only) continue;
     const item: RegistryItem = {
       id: n.id,
       label: fields.label?.trim() || n.label,
@@ -73,6 +118,7 @@ export function registryView(
       color: def.color,
       refs: n.references ?? 0,
       principal: isTruthy(fields.principal),
+      active: active.get(n.id) ?? "",
     };
     if (q) {
       if (
@@ -90,8 +136,13 @@ export function registryView(
   }
 
   const groups: RegistryGroup[] = [];
-  if (q) groups.push({ key: "results", title: "", sigil: "", items: hits.sort(byLabel) });
-  else {
+  const flat = sort === "name" || sort === "recent";
+  const order = sort === "recent" ? byRecent : byLabel;
+  if (q) groups.push({ key: "results", title: "", sigil: "", items: hits.sort(order) });
+  else if (flat) {
+    const all = [...byType.values()].flat().sort(order);
+    if (all.length) groups.push({ key: "all", title: "", sigil: "", items: all });
+  } else {
     if (focus.length)
       groups.push({ key: "focus", title: "", sigil: "", items: focus.sort(byLabel) });
     for (const def of types) {
