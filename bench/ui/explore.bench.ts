@@ -1,5 +1,5 @@
-// The whole-space views on large spaces: Map first display (graph read, silent pre-run,
-// first drawing) and frame times while dragging a node at 500 and 2,000 nodes; Registry
+// The whole-space views on large spaces: Map first display (graph read, pre-run, first
+// drawing), the time until its layout comes to rest, and frame times while dragging a node at 500 and 2,000 nodes; Registry
 // first display and scrolling at 10,000 entities; the palette's answer across spaces.
 import os from "node:os";
 import type { Page } from "playwright-core";
@@ -74,6 +74,36 @@ async function timeTo(page: Page, key: string, ready: string): Promise<number> {
   );
 }
 
+/**
+ * Presses a key and measures, inside the page, until each of `steps` holds in turn (all
+ * from the same start).
+ */
+async function timeSteps(
+  page: Page,
+  key: string,
+  steps: string[],
+): Promise<number[]> {
+  return page.evaluate(
+    ([k, tests]) =>
+      new Promise<number[]>((resolve) => {
+        const checks = tests.map(
+          (t) => new Function(`return (${t})`) as () => boolean,
+        );
+        const out: number[] = [];
+        const t0 = performance.now();
+        const poll = () => {
+          while (out.length < checks.length && checks[out.length]())
+            out.push(performance.now() - t0);
+          if (out.length === checks.length) resolve(out);
+          else requestAnimationFrame(poll);
+        };
+        window.dispatchEvent(new KeyboardEvent("keydown", { key: k }));
+        requestAnimationFrame(poll);
+      }),
+    [key, steps] as const,
+  );
+}
+
 /** Counts animation frames while `action` runs: frames per second and the longest frame. */
 async function frames(
   page: Page,
@@ -130,17 +160,25 @@ async function freshPage(page: Page, app: AppPage) {
 
 const nodesShown = (n: number) =>
   `document.querySelectorAll("[data-testid=map-node-list] button").length === ${n}`;
+const mapAtRest = `!document.querySelector("[data-testid=map-canvas][data-settling]")`;
 
 async function mapRow(page: Page, app: AppPage, n: number): Promise<string> {
-  // First display without a saved layout: graph read, silent pre-run, first drawing.
+  // First display without a saved layout: graph read, pre-run, first drawing; then the
+  // time until the layout comes to rest (a big graph settles in view after it is shown).
   const firsts: number[] = [];
+  const rests: number[] = [];
   for (let r = 0; r < RUNS; r++) {
     await page.evaluate(() => {
       for (const k of Object.keys(localStorage))
-        if (k.startsWith("zephol.glayout.")) localStorage.removeItem(k);
+        if (k.startsWith("zephol.glayout")) localStorage.removeItem(k);
     });
     await freshPage(page, app);
-    firsts.push(await timeTo(page, "g", nodesShown(n)));
+    const [first, rest] = await timeSteps(page, "g", [
+      nodesShown(n),
+      mapAtRest,
+    ]);
+    firsts.push(first);
+    rests.push(rest);
   }
   // Reopening in the same page: the kept graph and the layout held in memory.
   const reopens: number[] = [];
@@ -148,6 +186,7 @@ async function mapRow(page: Page, app: AppPage, n: number): Promise<string> {
     await goHome(page);
     reopens.push(await timeTo(page, "g", nodesShown(n)));
   }
+  await page.waitForFunction(mapAtRest);
   // Drag the first node in a circle for about a second.
   const p = await page.$eval("[data-testid=map-node-list] button", (el) => ({
     x: Number(el.getAttribute("data-x")),
@@ -177,7 +216,7 @@ async function mapRow(page: Page, app: AppPage, n: number): Promise<string> {
     throw new Error(
       `the drag at ${n} nodes missed its node and panned the view`,
     );
-  return `| Map, ${String(n).padStart(5)} nodes | ${ms(median(firsts))} | ${ms(Math.max(...firsts))} | ${ms(median(reopens))} | ${drag.fps.toFixed(1).padStart(7)} | ${ms(drag.worst)} |`;
+  return `| Map, ${String(n).padStart(5)} nodes | ${ms(median(firsts))} | ${ms(Math.max(...firsts))} | ${ms(median(reopens))} | ${drag.fps.toFixed(1).padStart(7)} | ${ms(drag.worst)} | ${ms(median(rests))} |`;
 }
 
 it.skipIf(missingBinaries() !== null)(
@@ -278,11 +317,12 @@ it.skipIf(missingBinaries() !== null)(
         [
           "",
           `explore views (spaces seeded in ${seeded.toFixed(1)} s; ${RUNS} runs; load ${loadavg()})`,
-          "| view                      | first ms | worst ms | reopen ms | frames/s | longest frame ms |",
-          "|---------------------------|---------:|---------:|----------:|---------:|-----------------:|",
+          "| view                      | first ms | worst ms | reopen ms | frames/s | longest frame ms | at rest ms |",
+          "|---------------------------|---------:|---------:|----------:|---------:|-----------------:|-----------:|",
           ...rows,
           `| palette: "No" across 4 spaces, answer (ms) | ${ms(median(answers))} | ${ms(Math.max(...answers))} |`,
-          "first: a fresh page, nothing kept (Map: no saved layout, so the silent pre-run runs);",
+          "first: a fresh page, nothing kept (Map: no saved layout, so the pre-run runs);",
+          "at rest: from the same start until the Map's layout stops moving;",
           "reopen: the same page again (kept graph; Map: the layout held in memory). Medians.",
           "Map frames/s: dragging a node; Registry frames/s: scrolling 600 px a frame.",
         ].join("\n"),

@@ -54,6 +54,12 @@ interface Hover {
 const DRAG_SLOP = 3;
 const DRAG_HEAT = 0.3;
 const CHANGE_HEAT = 0.3;
+/**
+ * Time the silent pre-run may take before the first drawing. A small graph settles well
+ * within it and is first drawn at rest; a big one is drawn after this long and settles in
+ * view, coming to rest where the whole silent pre-run would have put it.
+ */
+const PRERUN_BUDGET_MS = 250;
 
 /** State of the picture that changes every frame; kept out of React. */
 interface Scene {
@@ -64,6 +70,11 @@ interface Scene {
   signature: string;
   /** The first answer after the silent pre-run is still to come: nothing is drawn yet. */
   placing: boolean;
+  /**
+   * First shown fitted while still settling: the view keeps fitting the growing picture
+   * until it comes to rest or the user pans or zooms.
+   */
+  following: boolean;
   transform: Transform;
   width: number;
   height: number;
@@ -98,6 +109,7 @@ export function MapCanvas(props: MapCanvasProps) {
     links: [],
     signature: "",
     placing: false,
+    following: false,
     transform: { x: 0, y: 0, k: 1 },
     width: 0,
     height: 0,
@@ -158,11 +170,19 @@ export function MapCanvas(props: MapCanvasProps) {
     );
   });
 
-  const remember = useRef(() => {
+  const remember = useRef((heat: number) => {
     const s = scene.current;
     s.tree = null;
-    s.memory?.moved(() => s.list.map((n) => [n.id, { x: n.x, y: n.y }]));
+    s.memory?.moved(() => s.list.map((n) => [n.id, { x: n.x, y: n.y }]), heat);
   });
+
+  /** Marks the canvas while the picture is still settling (for tests and benchmarks). */
+  const markSettling = (settling: boolean) => {
+    const c = canvas.current;
+    if (!c) return;
+    if (settling) c.dataset.settling = "";
+    else delete c.dataset.settling;
+  };
 
   function applyTransform(tr: Transform) {
     const c = canvas.current;
@@ -172,14 +192,22 @@ export function MapCanvas(props: MapCanvasProps) {
   }
 
   /** The first display: the saved zoom, else every node fitted into the view. */
-  const firstDisplay = useRef(() => {
+  const firstDisplay = useRef((settling: boolean) => {
     const s = scene.current;
     s.placing = false;
     if (s.memory?.transform) applyTransform(s.memory.transform);
-    else applyTransform(fitTransform(s.list, s.width || 800, s.height || 600, 0.82));
+    else {
+      applyTransform(firstFit());
+      s.following = settling;
+    }
     publish.current();
     draw.current();
   });
+
+  const firstFit = () => {
+    const s = scene.current;
+    return fitTransform(s.list, s.width || 800, s.height || 600, 0.82);
+  };
 
   const onSim = useRef((msg: SimOut) => {
     const s = scene.current;
@@ -190,10 +218,14 @@ export function MapCanvas(props: MapCanvasProps) {
       n.x = msg.xy[2 * n.index];
       n.y = msg.xy[2 * n.index + 1];
     }
-    remember.current();
-    if (s.placing) firstDisplay.current();
-    else if (msg.resting) publish.current();
-    else schedule.current();
+    remember.current(msg.alpha);
+    markSettling(!msg.resting);
+    if (s.placing) return firstDisplay.current(!msg.resting);
+    if (s.following) applyTransform(firstFit());
+    if (msg.resting) {
+      s.following = false;
+      publish.current();
+    } else schedule.current();
   });
 
   function hitAt(clientX: number, clientY: number): SimNode | null {
@@ -246,7 +278,9 @@ export function MapCanvas(props: MapCanvasProps) {
           return !hitAt(ev.clientX ?? 0, ev.clientY ?? 0);
         return ev.type === "wheel" || !ev.ctrlKey;
       })
-      .on("zoom", (ev: { transform: Transform }) => {
+      .on("zoom", (ev: { transform: Transform; sourceEvent: unknown }) => {
+        // The user took the view over: stop fitting the settling picture.
+        if (ev.sourceEvent) s.following = false;
         const { x, y, k } = ev.transform;
         s.transform = { x, y, k };
         if (s.memory) s.memory.transform = s.transform;
@@ -312,7 +346,7 @@ export function MapCanvas(props: MapCanvasProps) {
       if (!seeded.allSaved) {
         prerun = tickCount(seeded.alpha);
         prerunAlpha = seeded.alpha;
-      }
+      } else heat = memory.heat; // saved while settling: settle on from there
     } else {
       seedPositions(
         list.filter((n) => !prev.has(n.id)),
@@ -332,9 +366,18 @@ export function MapCanvas(props: MapCanvasProps) {
       links[2 * j] = l.source.index;
       links[2 * j + 1] = l.target.index;
     });
-    s.host?.send({ kind: "init", xy, links, centre, prerun, prerunAlpha, heat });
+    s.host?.send({
+      kind: "init",
+      xy,
+      links,
+      centre,
+      prerun,
+      prerunAlpha,
+      budgetMs: PRERUN_BUDGET_MS,
+      heat,
+    });
     // Saved positions are drawn as they are; otherwise the picture waits for the pre-run.
-    if (first && prerun === 0) firstDisplay.current();
+    if (first && prerun === 0) firstDisplay.current(false);
     else if (first) s.placing = true;
   }, [spaceId, nodes, edges]);
 
@@ -368,6 +411,7 @@ export function MapCanvas(props: MapCanvasProps) {
       if (!d.moved && Math.hypot(e.clientX - d.sx, e.clientY - d.sy) < DRAG_SLOP) return;
       if (!d.moved) {
         d.moved = true;
+        s.following = false;
         setHover(null);
         s.host?.send({ kind: "target", alpha: DRAG_HEAT });
       }
@@ -404,7 +448,7 @@ export function MapCanvas(props: MapCanvasProps) {
     if (d.moved) {
       s.host?.send({ kind: "release", i: d.node.index });
       s.host?.send({ kind: "target", alpha: 0 });
-      remember.current();
+      remember.current(0);
     } else onOpen.current(d.node.id);
   }
 

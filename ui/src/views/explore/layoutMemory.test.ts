@@ -2,6 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import {
   LAYOUT_SAVE_MS,
   LayoutMemory,
+  heatKey,
   layoutKey,
   layoutMemoryFor,
   seedPositions,
@@ -54,6 +55,38 @@ describe("LayoutMemory", () => {
     expect(b.transform).toBeNull();
     expect(saved("one")).toEqual([["n", { x: 5, y: 6 }]]);
     expect(layoutMemoryFor("one").transform).toBeNull();
+  });
+});
+
+describe("LayoutMemory heat", () => {
+  beforeEach(() => localStorage.clear());
+
+  it("keeps the heat a layout was taken at, and reads it back only beside positions", () => {
+    const m = new LayoutMemory("h1");
+    m.moved(() => [["a", { x: 1, y: 2 }]], 0.2512345);
+    m.flush();
+    expect(m.heat).toBeCloseTo(0.2512, 4);
+    expect(new LayoutMemory("h1").heat).toBeCloseTo(0.2512, 4);
+    // Settled later: at rest again.
+    m.moved(() => [["a", { x: 3, y: 2 }]]);
+    m.flush();
+    expect(new LayoutMemory("h1").heat).toBe(0);
+
+    const cases: Array<[string, string | null, number]> = [
+      ["no positions saved", null, 0],
+      ["a string", '"0.5"', 0],
+      ["above one", "3", 0],
+      ["negative", "-0.2", 0],
+      ["broken", "{", 0],
+      ["fine", "0.4", 0.4],
+    ];
+    for (const [name, raw, want] of cases) {
+      localStorage.clear();
+      if (name !== "no positions saved")
+        localStorage.setItem(layoutKey("h2"), JSON.stringify([["a", { x: 1, y: 1 }]]));
+      localStorage.setItem(heatKey("h2"), raw ?? "0.4");
+      expect(new LayoutMemory("h2").heat, name).toBe(want);
+    }
   });
 });
 

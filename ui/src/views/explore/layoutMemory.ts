@@ -1,8 +1,10 @@
 // The Map's layout memory: node positions per space, kept in memory for the page's
 // lifetime and in local storage ("zephol.glayout." + space id), written at most every
 // 400 ms while the simulation moves. Switching space forgets the positions in memory and
-// the zoom transform, so the next space starts from what it saved.
-import { readJson, writeJson } from "../../app/storage";
+// the zoom transform, so the next space starts from what it saved. A layout taken while the
+// simulation was still settling keeps the heat it had ("zephol.glayoutHeat." + space id),
+// so showing it again resumes the settling instead of freezing a half-made picture.
+import { readJson, removeKey, writeJson } from "../../app/storage";
 import type { Transform } from "./mapModel";
 
 export const LAYOUT_SAVE_MS = 400;
@@ -13,6 +15,12 @@ export interface Point {
 }
 
 export const layoutKey = (spaceId: string) => `zephol.glayout.${spaceId}`;
+export const heatKey = (spaceId: string) => `zephol.glayoutHeat.${spaceId}`;
+
+function readHeat(spaceId: string): number {
+  const raw = readJson<unknown>(heatKey(spaceId), 0);
+  return typeof raw === "number" && raw > 0 && raw <= 1 ? raw : 0;
+}
 
 function readSaved(spaceId: string): Map<string, Point> {
   const raw = readJson<unknown>(layoutKey(spaceId), []);
@@ -40,13 +48,17 @@ export class LayoutMemory {
   readonly spaceId: string;
   readonly positions: Map<string, Point>;
   transform: Transform | null = null;
+  /** The simulation's heat when the positions were taken; 0 when it was at rest. */
+  heat: number;
   private pending: unknown = null;
   private source: (() => Iterable<[string, Point]>) | null = null;
+  private sourceHeat = 0;
   private readonly timers: Timers;
 
   constructor(spaceId: string, timers: Timers = realTimers) {
     this.spaceId = spaceId;
     this.positions = readSaved(spaceId);
+    this.heat = this.positions.size > 0 ? readHeat(spaceId) : 0;
     this.timers = timers;
   }
 
@@ -55,8 +67,9 @@ export class LayoutMemory {
    * throttle window ends, so the latest ones are kept and at most one write happens per
    * window.
    */
-  moved(read: () => Iterable<[string, Point]>): void {
+  moved(read: () => Iterable<[string, Point]>, heat = 0): void {
     this.source = read;
+    this.sourceHeat = heat;
     if (this.pending !== null) return;
     this.pending = this.timers.set(() => {
       this.pending = null;
@@ -74,6 +87,10 @@ export class LayoutMemory {
     this.source = null;
     if (!read) return;
     for (const [id, p] of read()) this.positions.set(id, { x: p.x, y: p.y });
+    this.heat = this.sourceHeat;
+    // The heat is kept only while a layout is unsettled.
+    if (this.heat > 0) writeJson(heatKey(this.spaceId), Math.round(this.heat * 1e4) / 1e4);
+    else removeKey(heatKey(this.spaceId));
     writeJson(
       layoutKey(this.spaceId),
       [...this.positions].map(([id, p]) => [

@@ -2,6 +2,9 @@
 // a tick over thousands of nodes never holds up a frame, or in the page where workers are
 // missing. It speaks in messages: the page sends the graph, drags and heat; the simulation
 // answers with every node's position after each tick, and once more when it comes to rest.
+// The pre-run before the first answer is held to a time budget: a big graph answers with
+// the picture so far and keeps settling in view, through the same ticks the silent pre-run
+// would have run, so where it comes to rest does not depend on the budget.
 import {
   forceCenter,
   forceCollide,
@@ -24,6 +27,8 @@ export type SimIn =
       /** Ticks run before the first answer (the silent pre-run). */
       prerun: number;
       prerunAlpha: number;
+      /** Time the pre-run may take before the first answer; what is left is run in view. */
+      budgetMs: number;
       /** Alpha to keep moving from after the first answer; 0 stays still. */
       heat: number;
     }
@@ -32,14 +37,23 @@ export type SimIn =
   | { kind: "target"; alpha: number }
   | { kind: "stop" };
 
-export type SimOut = { kind: "tick"; xy: Float64Array; resting: boolean };
+export type SimOut = {
+  kind: "tick";
+  xy: Float64Array;
+  resting: boolean;
+  /** The simulation's heat after this tick (0 once resting). */
+  alpha: number;
+};
 
 interface Node extends SimulationNodeDatum {
   index: number;
 }
 
-/** Least gap between ticks: about one per frame, so layout and drawing keep the same pace. */
+/** Least gap between answers: about one per frame, so layout and drawing keep the same pace. */
 const TICK_MS = 16;
+/** A small graph runs a few ticks per answer, within this much time and this many ticks. */
+const ANSWER_WORK_MS = 8;
+const ANSWER_MAX_TICKS = 6;
 
 export interface SimRunner {
   receive(msg: SimIn): void;
@@ -49,6 +63,7 @@ export interface SimRunner {
 export function createSimRunner(
   emit: (msg: SimOut) => void,
   later: (fn: () => void, ms: number) => unknown = setTimeout,
+  now: () => number = () => performance.now(),
 ): SimRunner {
   let sim: Simulation<Node, undefined> | null = null;
   let nodes: Node[] = [];
@@ -65,20 +80,25 @@ export function createSimRunner(
   };
 
   const resting = () => !sim || (sim.alpha() < sim.alphaMin() && sim.alphaTarget() === 0);
+  const heatNow = () => (!sim || resting() ? 0 : sim.alpha());
 
   const loop = (gen: number) => {
     timer = null;
     if (!sim || gen !== generation) return;
     if (resting()) {
-      emit({ kind: "tick", xy: positions(), resting: true });
+      emit({ kind: "tick", xy: positions(), resting: true, alpha: 0 });
       return;
     }
-    const start = performance.now();
-    sim.tick();
-    emit({ kind: "tick", xy: positions(), resting: false });
-    // A slow tick (a big graph on a busy machine) is followed by as long a pause, so the
+    const start = now();
+    let ticks = 0;
+    do {
+      sim.tick();
+      ticks++;
+    } while (ticks < ANSWER_MAX_TICKS && !resting() && now() - start < ANSWER_WORK_MS);
+    emit({ kind: "tick", xy: positions(), resting: false, alpha: sim.alpha() });
+    // A slow answer (a big graph on a busy machine) is followed by as long a pause, so the
     // simulation never takes more than half a core from the page that draws it.
-    timer = later(() => loop(gen), Math.max(TICK_MS, performance.now() - start));
+    timer = later(() => loop(gen), Math.max(TICK_MS, now() - start));
   };
 
   const wake = () => {
@@ -115,13 +135,23 @@ export function createSimRunner(
           .alphaDecay(FORCE.alphaDecay)
           .alphaMin(FORCE.alphaMin)
           .stop();
+        let settling = false;
         if (msg.prerun > 0) {
           sim.alpha(msg.prerunAlpha);
-          sim.tick(msg.prerun);
+          const start = now();
+          for (let i = 0; i < msg.prerun; i++) {
+            if (i > 0 && now() - start >= msg.budgetMs) {
+              settling = true;
+              break;
+            }
+            sim.tick();
+          }
         }
-        sim.alpha(msg.heat);
-        emit({ kind: "tick", xy: positions(), resting: msg.heat === 0 });
-        if (msg.heat > 0) wake();
+        // Out of time: the rest of the pre-run's cooling runs tick by tick in view (it
+        // ends at alpha_min after the same number of ticks); else the given heat.
+        if (!settling || msg.heat > sim.alpha()) sim.alpha(msg.heat);
+        emit({ kind: "tick", xy: positions(), resting: heatNow() === 0, alpha: heatNow() });
+        if (heatNow() > 0) wake();
         return;
       }
       if (!sim) return;
