@@ -28,6 +28,8 @@ const SEED = [
   "[[Pricing V2]]\n>>type: project\n>>status: active",
   "[[@Ann]]\n>>role: lead",
   "[[Pricing V2]] →(owned_by) [[@Ann]]",
+  "[[@Bob]]\n>>role: designer",
+  "[[@Bob]]\n>>label: Robert",
 ];
 
 function gitIn(cwd: string, args: readonly string[]): string {
@@ -195,6 +197,9 @@ describe.skipIf(missing !== null)("packs, invites and sharing in the desktop she
     await row.getByTestId("pack-peek").click();
     await packs.peekList().waitFor();
     expect(await packs.peekList().innerText()).toContain("Pricing V2");
+    // Peek names an entity as it is called now, not as it was made.
+    expect(await packs.peekList().innerText()).toContain("Robert");
+    expect(await packs.peekList().innerText()).not.toContain("Bob");
     await row.getByTestId("pack-overlay").click();
     await expect.poll(() => row.getByTestId("pack-overlay").innerText()).toBe("Overlaid");
     await shot(page, "packs-dark");
@@ -211,6 +216,8 @@ describe.skipIf(missing !== null)("packs, invites and sharing in the desktop she
     await packs.rows().first().getByTestId("pack-peek").click();
     await packs.peekList().waitFor();
     await shot(page, "packs-light-ko");
+    await packs.closePeek();
+    await packs.peekList().waitFor({ state: "detached" });
     await look(page, "dark", "en");
 
     await packs.open(origin);

@@ -12,6 +12,10 @@ export class PacksDialog {
   readonly row = (name: string) => this.rows().filter({ hasText: name });
   readonly peekList = () => this.page.getByTestId("pack-peek-list");
 
+  async closePeek(): Promise<void> {
+    await this.page.getByTestId("pack-peek-close").click();
+  }
+
   /** Opens the dialog from the header, on `route` when given. */
   async open(origin: string, route?: string): Promise<void> {
     if (route) {

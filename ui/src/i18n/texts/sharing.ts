@@ -38,6 +38,7 @@ export const SHARING_TEXTS: Record<string, Entry> = {
   },
   "packs.peek": { en: "Peek", ko: "엿보기" },
   "packs.collapse": { en: "Collapse", ko: "접기" },
+  "packs.peek.close": { en: "Close the preview", ko: "미리 보기 닫기" },
   "packs.peek.tip": { en: "Look inside, read-only", ko: "읽기 전용으로 안을 들여다봐요" },
   "packs.more": { en: "+{n} more", ko: "+{n}개 더" },
   "packs.err.export": { en: "Export failed — {error}", ko: "내보내기 실패 — {error}" },

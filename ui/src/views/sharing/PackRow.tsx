@@ -104,20 +104,39 @@ export function PackRow({ pack, peeking, onPeek, busy, setBusy, onOpen, onError 
           </button>
         </div>
       </div>
-      {peeking && <Peek preview={preview} />}
+      {peeking && <Peek preview={preview} onClose={onPeek} />}
     </li>
   );
 }
 
-function Peek({ preview }: { preview: PackPreview | "failed" | null }) {
+function Peek({
+  preview,
+  onClose,
+}: {
+  preview: PackPreview | "failed" | null;
+  onClose: () => void;
+}) {
   const { t } = useI18n();
   if (preview === "failed") return null;
+  const close = (
+    <button
+      type="button"
+      className="zp-icon-btn zp-pack-peek-close"
+      aria-label={t("packs.peek.close")}
+      title={t("packs.peek.close")}
+      onClick={onClose}
+      data-testid="pack-peek-close"
+    >
+      ×
+    </button>
+  );
   if (!preview) {
     return (
       <div className="zp-pack-peek" aria-busy="true">
         {[0, 1, 2].map((i) => (
           <span key={i} className="zp-pack-ghost" />
         ))}
+        {close}
       </div>
     );
   }
@@ -132,6 +151,7 @@ function Peek({ preview }: { preview: PackPreview | "failed" | null }) {
         ))}
         {more > 0 && <span className="zp-chip is-more">{t("packs.more", { n: more })}</span>}
       </div>
+      {close}
     </div>
   );
 }

@@ -55,4 +55,18 @@ describe("peek", () => {
     expect(r.labels).toHaveLength(shown);
     expect(r.more).toBe(more);
   });
+
+  it("names entities as they are called now and leaves out the pack's bookkeeping", () => {
+    const r = peekLabels({
+      nodes: [
+        { id: "_inbox", label: "_inbox" },
+        { id: "_type_tool", label: "_type_tool" },
+        { id: "ann", label: "Ann" },
+        { id: "kit", label: "Kit" },
+        { id: "bo", label: "Bo" },
+      ],
+      entity_fields: { kit: { label: "Kit Pro" }, bo: { label: "  " } },
+    });
+    expect(r).toEqual({ labels: ["Ann", "Kit Pro", "Bo"], more: 0 });
+  });
 });

@@ -49,9 +49,20 @@ export function appendPaths(queue: readonly string[], paths: unknown): string[] 
   return out;
 }
 
-/** What Peek shows: the first labels and how many more there are. */
+/**
+ * What Peek shows: the first entities by their current names (a ">>label:" rename wins over
+ * the name they were made with) and how many more there are. The pack's own bookkeeping
+ * nodes (ids starting with "_": its inbox, type and link definitions) are not entities.
+ */
 export function peekLabels(graph: GraphData | undefined): { labels: string[]; more: number } {
-  const nodes = Array.isArray(graph?.nodes) ? graph.nodes : [];
-  const labels = nodes.slice(0, PEEK_LIMIT).map((n) => String(n.label ?? n.id ?? ""));
+  const nodes = (Array.isArray(graph?.nodes) ? graph.nodes : []).filter(
+    (n) => !String(n?.id ?? "").startsWith("_"),
+  );
+  const fields = graph?.entity_fields ?? {};
+  const name = (n: { id?: string; label?: string }) => {
+    const renamed = fields[String(n.id ?? "")]?.label;
+    return (typeof renamed === "string" && renamed.trim()) || String(n.label ?? n.id ?? "");
+  };
+  const labels = nodes.slice(0, PEEK_LIMIT).map(name);
   return { labels, more: Math.max(0, nodes.length - PEEK_LIMIT) };
 }
