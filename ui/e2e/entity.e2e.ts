@@ -5,6 +5,7 @@ import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
 import { AppPage } from "./appPage";
 import { launchBrowser, missingBinaries, shot, type RunningApp } from "./harness";
 import { EntityPage } from "./pages/entityPage";
+import { ToastPage } from "./pages/toastPage";
 import { openSeeded, commitCount, documents, git } from "./seed";
 
 const missing = missingBinaries();
@@ -100,9 +101,20 @@ describe.skipIf(missing !== null)("entity page in the desktop shell", () => {
       .poll(() => entity.historyLines())
       .toContainEqual(expect.stringContaining("Merge Old Pricing → Pricing V2"));
 
+    // A delete leaves a notice with Undo; Undo writes the entity back and opens it.
+    const toasts = new ToastPage(page);
     await entity.delete();
     await page.getByTestId("screen-registry").waitFor();
     expect(git(run, space, ["log", "-1", "-p"])).toContain("+>>deleted: true");
+    expect(await toasts.text()).toContain("Deleted Pricing V2");
+    await shot(page, "entity-deleted-undo");
+    await toasts.undo();
+    await expect.poll(() => new AppPage(page).path()).toBe("/entity?id=pricing_v2");
+    await expect.poll(() => entity.titleText()).toBe("Pricing V2");
+    expect(git(run, space, ["log", "-1", "-p"])).toContain("+>>deleted: false");
+
+    await entity.delete();
+    await page.getByTestId("screen-registry").waitFor();
     await page.goto(`${origin}/entity?id=pricing_v2`);
     await page.getByTestId("entity-unknown").waitFor();
   });

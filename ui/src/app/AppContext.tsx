@@ -41,6 +41,10 @@ export interface Toast {
   id: number;
   type: string;
   label: string;
+  /** A notice in place of the crystallize line: what was done, in the reader's words. */
+  text?: string;
+  /** Takes the change back; false when that did not work. */
+  undo?: () => Promise<boolean>;
 }
 
 export interface AppContextValue {
@@ -73,6 +77,9 @@ export interface AppContextValue {
   openCapture(request?: CaptureRequest): void;
   closeDialog(): void;
   crystallize(type: string, label: string, selector?: string): void;
+  /** Shows a notice, with Undo when `undo` is given; it stays longer then. */
+  notify(text: string, undo?: () => Promise<boolean>): void;
+  dismissToast(id: number): void;
 }
 
 const Ctx = createContext<AppContextValue | null>(null);
@@ -84,6 +91,7 @@ export function useApp(): AppContextValue {
 }
 
 const TOAST_MS = 2200;
+const UNDO_TOAST_MS = 8000;
 const OUTLINE_MS = 200;
 
 export function AppProvider({ children }: { children: ReactNode }) {
@@ -235,6 +243,19 @@ export function AppProvider({ children }: { children: ReactNode }) {
     }
   }, []);
 
+  const dismissToast = useCallback(
+    (id: number) => setToasts((list) => list.filter((t) => t.id !== id)),
+    [],
+  );
+  const notify = useCallback(
+    (text: string, undo?: () => Promise<boolean>) => {
+      const id = ++toastId.current;
+      setToasts((list) => [...list, { id, type: "", label: "", text, undo }]);
+      setTimeout(() => dismissToast(id), undo ? UNDO_TOAST_MS : TOAST_MS);
+    },
+    [dismissToast],
+  );
+
   const openDialog = useCallback((id: DialogId) => {
     if (id === "capture") setCapture((c) => ({ request: {}, seq: c.seq + 1 }));
     setDialog(id);
@@ -271,6 +292,8 @@ export function AppProvider({ children }: { children: ReactNode }) {
       openCapture,
       closeDialog: () => setDialog(null),
       crystallize,
+      notify,
+      dismissToast,
     }),
     [
       engine,
@@ -292,6 +315,8 @@ export function AppProvider({ children }: { children: ReactNode }) {
       refreshSpaces,
       reloadStatus,
       crystallize,
+      notify,
+      dismissToast,
       openDialog,
       openCapture,
     ],

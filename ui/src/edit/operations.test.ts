@@ -8,11 +8,13 @@ import {
   editThoughtRecord,
   entityDelete,
   entityMerge,
+  entityRestore,
   entityRename,
   entitySetType,
   fieldDelete,
   fieldSet,
   fieldSetWithTier,
+  fieldsRestore,
   fieldVisibility,
   importanceSet,
   relationAdd,
@@ -125,6 +127,12 @@ describe("edit operations render exact commit records", () => {
       "[[Beta]]\n>>type: milestone\n",
     ],
     ["delete", () => entityDelete(renamed), "Delete *Gamma", "[[*Alpha]]\n>>deleted: true\n"],
+    [
+      "restore after a delete",
+      () => entityRestore(renamed),
+      "Restore *Gamma",
+      "[[*Alpha]]\n>>deleted: false\n",
+    ],
     [
       "merge writes canonical names as aliases",
       () => entityMerge(beta, [renamed, ent("Beta Two")]),
@@ -376,5 +384,18 @@ describe("subjects", () => {
     const long = "😀".repeat(80);
     expect(cutSubject(long)).toBe("😀".repeat(71) + "…");
     expect(cutSubject("😀".repeat(72))).toBe("😀".repeat(72));
+  });
+});
+
+describe("undoing a field delete", () => {
+  it("writes each field back with its value and tier, a secret never open", () => {
+    const out = fieldsRestore(beta, [
+      { name: "role", value: "lead", tier: "open" },
+      { name: "salary", value: "L5", tier: "secret" },
+    ]);
+    expect(out.map((r) => (r.ok ? r.record.body : r.message))).toEqual([
+      "[[Beta]]\n>>role: lead\n",
+      "[[Beta]]\n>>salary: L5\n>>_visibility_salary: secret\n",
+    ]);
   });
 });

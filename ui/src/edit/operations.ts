@@ -229,6 +229,22 @@ export function entityDelete(e: EntityRef): Rendered {
   return record(`Delete ${displayName(e)}`, [zmdRef(e), ">>deleted: true"]);
 }
 
+/** Undoes entityDelete: the later "deleted: false" wins over the tombstone. */
+export function entityRestore(e: EntityRef): Rendered {
+  return record(`Restore ${displayName(e)}`, [zmdRef(e), ">>deleted: false"]);
+}
+
+/**
+ * Undoes fieldDelete: each field written again with the value and tier it had, which is
+ * newer than its tombstone and so shows again.
+ */
+export function fieldsRestore(
+  e: EntityRef,
+  fields: readonly { name: string; value: string; tier: VisibilityTier }[],
+): Rendered[] {
+  return fields.map((f) => fieldSetWithTier(e, f.name, f.value, f.tier));
+}
+
 export function entityMerge(canonical: EntityRef, aliases: readonly EntityRef[]): Rendered {
   const err = firstError(
     mergeError(

@@ -37,6 +37,18 @@ export const ENTITY_TEXTS: Record<string, Entry> = {
   "entity.merge": { en: "Merge into another", ko: "다른 엔티티로 병합" },
   "entity.delete": { en: "Delete", ko: "삭제" },
   "entity.delete.ask": { en: "Delete this entity?", ko: "이 엔티티를 삭제할까요?" },
+  "entity.deleted": { en: "Deleted {name}", ko: "{name}을(를) 삭제했어요" },
+  "prop.deleted.one": {
+    en: "Removed {field} from {name}",
+    ko: "{name}에서 {field}을(를) 지웠어요",
+  },
+  "prop.deleted.many": {
+    en: "Removed {n} fields from {name}",
+    ko: "{name}에서 필드 {n}개를 지웠어요",
+  },
+  "toast.undo": { en: "Undo", ko: "되돌리기" },
+  "toast.undo.failed": { en: "Could not undo that", ko: "되돌리지 못했어요" },
+  "toast.close": { en: "Dismiss", ko: "닫기" },
   "entity.add.property": { en: "property", ko: "속성" },
   "entity.add.link": { en: "link", ko: "연결" },
   "entity.add.thought": { en: "thought", ko: "생각" },

@@ -1,7 +1,11 @@
-// "Manage": merge into another entity, or delete (which hides; history keeps it).
+// "Manage": merge into another entity, or delete (which hides; history keeps it). A delete
+// leaves a notice with Undo, which writes the entity back and opens it again.
 import { useState } from "react";
+import { useApp } from "../../app/AppContext";
 import { useNav } from "../../app/NavContext";
-import { entityDelete } from "../../edit/operations";
+import { commitAll } from "../../edit/commit";
+import { entityDelete, entityRestore } from "../../edit/operations";
+import { useEngine } from "../../engine/EngineProvider";
 import type { GraphData } from "../../engine/types";
 import { useI18n } from "../../i18n/i18n";
 import type { EntityModel } from "./entityModel";
@@ -13,6 +17,8 @@ export function ManageSection(props: { model: EntityModel; graph: GraphData | nu
   const edit = useEdit();
   const { t } = useI18n();
   const { go } = useNav();
+  const engine = useEngine();
+  const app = useApp();
   const [merging, setMerging] = useState(false);
   const [confirming, setConfirming] = useState(false);
   const { model } = props;
@@ -40,7 +46,15 @@ export function ManageSection(props: { model: EntityModel; graph: GraphData | nu
               data-testid="entity-delete-confirm"
               disabled={edit.busy}
               onClick={async () => {
-                if (await edit.run([entityDelete(model.ref)])) go("/registry");
+                if (!(await edit.run([entityDelete(model.ref)]))) return;
+                const { ref, title } = model;
+                const space = app.activeSpaceId;
+                go("/registry");
+                app.notify(t("entity.deleted", { name: title }), async () => {
+                  const out = await commitAll(engine, [entityRestore(ref)], space);
+                  if (out.ok) go(`/entity?id=${encodeURIComponent(ref.id)}`);
+                  return out.ok;
+                });
               }}
             >
               {t("entity.delete")}

@@ -1,11 +1,15 @@
 // "Properties": every field with its tier and value trail. Selected fields get the
-// selection bar: Edit, Mask/Show, History, Export and Delete.
+// selection bar: Edit, Mask/Show, History, Export and Delete. A delete leaves a notice
+// with Undo, which writes the fields back with the values and tiers they had.
 import { readableKey } from "../../edit/readable";
 import { LongText } from "../../widgets/LongText";
 import { useState } from "react";
 import { exportText, visibilityToggle, type PropertyRow } from "../../edit/entityFacts";
 import { ageShort } from "../../edit/dates";
-import { fieldDelete, fieldVisibility } from "../../edit/operations";
+import { useApp } from "../../app/AppContext";
+import { commitAll } from "../../edit/commit";
+import { fieldDelete, fieldsRestore, fieldVisibility } from "../../edit/operations";
+import { useEngine } from "../../engine/EngineProvider";
 import { useI18n } from "../../i18n/i18n";
 import type { EntityModel } from "./entityModel";
 import { PropertyDialog } from "./PropertyDialog";
@@ -20,6 +24,8 @@ function shownValue(row: PropertyRow, revealed: boolean): string {
 export function PropertiesSection({ model }: { model: EntityModel }) {
   const edit = useEdit();
   const { t } = useI18n();
+  const engine = useEngine();
+  const app = useApp();
   const [selected, setSelected] = useState<string[]>([]);
   const [dialog, setDialog] = useState<"add" | PropertyRow | null>(null);
   const [trail, setTrail] = useState<PropertyRow | null>(null);
@@ -32,9 +38,25 @@ export function PropertiesSection({ model }: { model: EntityModel }) {
   const pick = (name: string) =>
     setSelected((s) => (s.includes(name) ? s.filter((n) => n !== name) : [...s, name]));
 
-  async function run(rendered: Parameters<Edit["run"]>[0]) {
+  async function run(rendered: Parameters<Edit["run"]>[0]): Promise<boolean> {
     setNote(null);
-    if (await edit.run(rendered)) setSelected([]);
+    const ok = await edit.run(rendered);
+    if (ok) setSelected([]);
+    return ok;
+  }
+
+  async function remove(fields: readonly PropertyRow[]) {
+    if (!(await run(fields.map((r) => fieldDelete(model.ref, r.name))))) return;
+    const { ref, title } = model;
+    const space = app.activeSpaceId;
+    const kept = fields.map(({ name, value, tier }) => ({ name, value, tier }));
+    const text =
+      kept.length === 1
+        ? t("prop.deleted.one", { field: readableKey(kept[0].name), name: title })
+        : t("prop.deleted.many", { n: kept.length, name: title });
+    app.notify(text, async () => {
+      return (await commitAll(engine, fieldsRestore(ref, kept), space)).ok;
+    });
   }
 
   return (
@@ -139,7 +161,7 @@ export function PropertiesSection({ model }: { model: EntityModel }) {
             type="button"
             className="zp-btn zp-btn-danger"
             data-testid="selection-delete"
-            onClick={() => void run(chosen.map((r) => fieldDelete(model.ref, r.name)))}
+            onClick={() => void remove(chosen)}
           >
             {t("prop.action.delete")}
           </button>
