@@ -82,6 +82,19 @@ describe.skipIf(missing !== null)("entity page in the desktop shell", () => {
     await page.reload();
     await entity.property("owner").waitFor();
     await shot(page, "entity-light");
+
+    // Deleted fields come back with Undo, the masked one still masked.
+    const toasts = new ToastPage(page);
+    await entity.deleteProperties(["api_key", "owner"]);
+    await entity.property("owner").waitFor({ state: "detached" });
+    expect(await toasts.text()).toContain("Removed 2 fields from Pricing Three");
+    await toasts.undo();
+    await entity.property("owner").waitFor();
+    await entity.property("api_key").waitFor();
+    expect(await entity.property("api_key").innerText()).not.toContain("def456");
+    const undo = git(run, space, ["log", "-p", "--format=@@commit %s", "-2"]);
+    expect(undo).toContain("+>>owner: ann");
+    expect(undo).toMatch(/^\+>>api_key: def456\n\+>>_visibility_api_key: masked\n/m);
   });
 
   it("a link, a merge into another entity and a delete: pages and history follow", async () => {

@@ -37,6 +37,12 @@ export class EntityPage {
     await this.page.getByTestId("property-save").click();
   }
 
+  /** Selects the properties and deletes them through the selection bar. */
+  async deleteProperties(names: readonly string[]) {
+    for (const name of names) await this.property(name).locator("input[type=checkbox]").check();
+    await this.page.getByTestId("selection-delete").click();
+  }
+
   async dialogMessage(dialog: "property" | "link" | "merge"): Promise<string> {
     return this.page.getByTestId(`${dialog}-message`).innerText();
   }

@@ -388,14 +388,14 @@ describe("subjects", () => {
 });
 
 describe("undoing a field delete", () => {
-  it("writes each field back with its value and tier, a secret never open", () => {
+  it("writes each field back with its value and tier (a secret never open) and clears its tombstone", () => {
     const out = fieldsRestore(beta, [
       { name: "role", value: "lead", tier: "open" },
       { name: "salary", value: "L5", tier: "secret" },
     ]);
     expect(out.map((r) => (r.ok ? r.record.body : r.message))).toEqual([
-      "[[Beta]]\n>>role: lead\n",
-      "[[Beta]]\n>>salary: L5\n>>_visibility_salary: secret\n",
+      "[[Beta]]\n>>role: lead\n>>_deleted_role: false\n",
+      "[[Beta]]\n>>salary: L5\n>>_visibility_salary: secret\n>>_deleted_salary: false\n",
     ]);
   });
 });

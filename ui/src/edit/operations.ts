@@ -235,14 +235,20 @@ export function entityRestore(e: EntityRef): Rendered {
 }
 
 /**
- * Undoes fieldDelete: each field written again with the value and tier it had, which is
- * newer than its tombstone and so shows again.
+ * Undoes fieldDelete: each field written again with the value and tier it had, and its
+ * tombstone cleared in the same commit (a tombstone as new as the value would still win).
  */
 export function fieldsRestore(
   e: EntityRef,
   fields: readonly { name: string; value: string; tier: VisibilityTier }[],
 ): Rendered[] {
-  return fields.map((f) => fieldSetWithTier(e, f.name, f.value, f.tier));
+  return fields.map((field) => {
+    const set = fieldSetWithTier(e, field.name, field.value, field.tier);
+    if (!set.ok) return set;
+    const f = normaliseFieldName(field.name);
+    const lines = set.record.body.trimEnd().split("\n");
+    return record(set.record.subject, [...lines, `>>_deleted_${f}: false`]);
+  });
 }
 
 export function entityMerge(canonical: EntityRef, aliases: readonly EntityRef[]): Rendered {
