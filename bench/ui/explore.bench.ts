@@ -2,6 +2,7 @@
 // drawing), the time until its layout comes to rest, and frame times while dragging a node at 500 and 2,000 nodes; Registry
 // first display and scrolling at 10,000 entities; the palette's answer across spaces.
 import os from "node:os";
+import path from "node:path";
 import type { Page } from "playwright-core";
 import { afterAll, it } from "vitest";
 import { AppPage } from "../../ui/e2e/appPage";
@@ -180,13 +181,34 @@ async function mapRow(page: Page, app: AppPage, n: number): Promise<string> {
     firsts.push(first);
     rests.push(rest);
   }
+  // ZEPHOL_BENCH_SHOTS=<folder>: the Map as first shown and at rest, to look at.
+  const shots = process.env.ZEPHOL_BENCH_SHOTS;
+  if (shots) {
+    await page.evaluate(() => {
+      for (const k of Object.keys(localStorage))
+        if (k.startsWith("zephol.glayout")) localStorage.removeItem(k);
+    });
+    await freshPage(page, app);
+    await timeSteps(page, "g", [nodesShown(n)]);
+    await page.screenshot({ path: path.join(shots, `map-${n}-first.png`) });
+    await page.waitForFunction(
+      () => !document.querySelector("[data-testid=map-canvas][data-settling]"),
+      undefined,
+      { timeout: 60_000 },
+    );
+    await page.screenshot({ path: path.join(shots, `map-${n}-rest.png`) });
+  }
   // Reopening in the same page: the kept graph and the layout held in memory.
   const reopens: number[] = [];
   for (let r = 0; r < RUNS; r++) {
     await goHome(page);
     reopens.push(await timeTo(page, "g", nodesShown(n)));
   }
-  await page.waitForFunction(mapAtRest);
+  await page.waitForFunction(
+    () => !document.querySelector("[data-testid=map-canvas][data-settling]"),
+    undefined,
+    { timeout: 60_000 },
+  );
   // Drag the first node in a circle for about a second.
   const p = await page.$eval("[data-testid=map-node-list] button", (el) => ({
     x: Number(el.getAttribute("data-x")),
