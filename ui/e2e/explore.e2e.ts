@@ -193,6 +193,42 @@ describe.skipIf(missing !== null)("explore views in the desktop shell", () => {
     await shot(page, "project-part-dark");
   });
 
+  it("Command-K with nothing typed lists the pages visited last, then the commands", async () => {
+    const { page, origin } = await boot();
+    const reg = new RegistryPage(page);
+    await reg.open(origin);
+    await page.locator("[data-testid=registry-item][data-id=bob]").first().click();
+    await page.getByTestId("screen-entity").waitFor();
+    await page.goBack();
+    await page.locator("[data-testid=registry-item][data-id=kit]").first().click();
+    await page.getByTestId("screen-entity").waitFor();
+
+    const palette = new PalettePage(page);
+    await palette.open();
+    const rows = await palette.rows();
+    // Newest first, each once, named as they are now; then the commands, then the spaces.
+    expect(rows.filter((r) => r.startsWith("palette-recent"))).toEqual([
+      "palette-recent:/entity?id=kit",
+      "palette-recent:/entity?id=bob",
+    ]);
+    expect(await palette.recent().first().innerText()).toContain("Kit");
+    const firstCommand = rows.findIndex((r) => r.startsWith("palette-command"));
+    const firstSpace = rows.findIndex((r) => r.startsWith("palette-space"));
+    expect(firstCommand).toBe(2);
+    expect(firstSpace).toBeGreaterThan(firstCommand);
+    await shot(page, "palette-empty-dark");
+
+    // Typed words find commands by name; a command's dialog takes the palette's place.
+    await palette.input().fill("shortcuts");
+    await expect.poll(() => palette.rows()).toEqual(["palette-command:keys"]);
+    await palette.input().press("Enter");
+    await page.getByTestId("keys-dialog").waitFor();
+    await page.keyboard.press("Escape");
+    await palette.open();
+    await palette.recent().first().click();
+    await expect.poll(() => new AppPage(page).path()).toBe("/entity?id=kit");
+  });
+
   it("Command-K finds an entity in another space and switches to it; one character stays local", async () => {
     const { page, engine } = await boot();
     await engine.createSpace("e2e/lab", "Lab");

@@ -1,6 +1,7 @@
 // The search palette (Command-K): spaces, entities of this space, and after a short pause
 // from two characters on, entities across every space. A hit in another space makes that
-// space active before its page opens.
+// space active before its page opens. Opened with nothing typed, it lists the entities and
+// thoughts visited last and the commands; typed words also find commands by name.
 import { useEffect, useMemo, useState } from "react";
 import { SharedBadge } from "../../widgets/cloud/SharedBadge";
 import { useI18n } from "../../i18n/i18n";
@@ -13,21 +14,28 @@ import { Icon } from "../../widgets/Icon";
 import { Modal } from "../../widgets/Modal";
 import { useApp } from "../AppContext";
 import { useNav } from "../NavContext";
+import { recents } from "../history";
 import { sigilOf, splitSpaceId } from "../sigils";
 import {
   FEDERATED_DELAY_MS,
   asksFederated,
+  commandRows,
   federatedRows,
+  recentRows,
   localRows,
   safeSpaceId,
   spaceRows,
   thoughtRows,
   type LocalHit,
+  type PaletteCommand,
+  type RecentHit,
   type ThoughtHit,
 } from "./palette";
 import { typeColor, typeSigil, thoughtTypeName } from "../../widgets/thoughts/labels";
 
 type Row =
+  | { kind: "recent"; key: string; hit: RecentHit }
+  | { kind: "command"; key: string; hit: PaletteCommand }
   | { kind: "space"; key: string; space: SpaceEntry }
   | { kind: "local"; key: string; hit: LocalHit }
   | { kind: "thought"; key: string; hit: ThoughtHit }
@@ -63,7 +71,41 @@ export function SearchPalette() {
     };
   }, [query, active, engine]);
 
+  const commands = useMemo<PaletteCommand[]>(
+    () => [
+      { id: "capture", label: t("explore.pal.cmd.capture"), dialog: "capture" },
+      { id: "newProject", label: t("explore.pal.cmd.newProject"), dialog: "newProject" },
+      { id: "connect", label: t("explore.pal.cmd.connect"), dialog: "connect" },
+      { id: "packs", label: t("explore.pal.cmd.packs"), dialog: "packs" },
+      { id: "keys", label: t("explore.pal.cmd.keys"), dialog: "keys" },
+      ...(["today", "map", "registry", "thoughts", "settings"] as const).map((screen) => ({
+        id: `go-${screen}`,
+        label: t("explore.pal.cmd.go", { screen: t(`route.${screen}`) }),
+        route: `/${screen}`,
+      })),
+    ],
+    [t],
+  );
+  const visited = nav.history;
+
   const rows = useMemo(() => {
+    const cmds = commandRows(commands, query).map((c) => ({
+      kind: "command" as const,
+      key: `c:${c.id}`,
+      hit: c,
+    }));
+    if (!query) {
+      const recent = recentRows(recents(visited, 20), graphQ.data);
+      return [
+        ...recent.map((h) => ({ kind: "recent" as const, key: `r:${h.route}`, hit: h })),
+        ...cmds,
+        ...spaceRows(app.spaces, active, query).map((s) => ({
+          kind: "space" as const,
+          key: `s:${s.space_id}`,
+          space: s,
+        })),
+      ] satisfies Row[];
+    }
     const spaces = spaceRows(app.spaces, active, query);
     const local = localRows(graphQ.data, query);
     const thoughts = thoughtRows(graphQ.data, query);
@@ -76,6 +118,7 @@ export function SearchPalette() {
       ...spaces.map((s) => ({ kind: "space" as const, key: `s:${s.space_id}`, space: s })),
       ...local.map((h) => ({ kind: "local" as const, key: `l:${h.id}`, hit: h })),
       ...thoughts.map((h) => ({ kind: "thought" as const, key: `t:${h.id}`, hit: h })),
+      ...cmds,
       ...remote.map((h) => ({
         kind: "federated" as const,
         key: `f:${h.space_id}:${h.id}`,
@@ -83,15 +126,28 @@ export function SearchPalette() {
       })),
     ];
     return out;
-  }, [app.spaces, active, query, graphQ.data, federated]);
+  }, [app.spaces, active, query, graphQ.data, federated, commands, visited]);
 
   const at = Math.min(cursor, Math.max(0, rows.length - 1));
 
   async function open(index: number) {
     const row = rows[index];
     if (!row) return;
+    if (row.kind === "command") {
+      const cmd = row.hit;
+      // A command's dialog takes the palette's place.
+      if ("dialog" in cmd) {
+        if (cmd.dialog === "capture") app.openCapture();
+        else app.openDialog(cmd.dialog);
+      } else {
+        app.closeDialog();
+        nav.go(cmd.route);
+      }
+      return;
+    }
     app.closeDialog();
-    if (row.kind === "space") {
+    if (row.kind === "recent") nav.go(row.hit.route);
+    else if (row.kind === "space") {
       if (row.space.space_id !== active) await app.switchSpace(row.space.space_id);
     } else if (row.kind === "local") {
       nav.go(`/entity?id=${encodeURIComponent(row.hit.id)}&from=search`);
@@ -112,6 +168,8 @@ export function SearchPalette() {
 
   let lastKind: Row["kind"] | null = null;
   const titles: Record<Row["kind"], string> = {
+    recent: t("explore.pal.recent"),
+    command: t("explore.pal.commands"),
     space: t("explore.pal.spaces"),
     local: t("explore.pal.local"),
     thought: t("explore.pal.thoughts"),
@@ -154,7 +212,13 @@ export function SearchPalette() {
                 role="option"
                 aria-selected={i === at}
                 data-testid={`palette-${row.kind}`}
-                data-id={row.kind === "space" ? row.space.space_id : row.hit.id}
+                data-id={
+                  row.kind === "space"
+                    ? row.space.space_id
+                    : row.kind === "recent"
+                      ? row.hit.route
+                      : row.hit.id
+                }
                 className={`zp-menu-item${i === at ? " is-cursor" : ""}`}
                 onMouseEnter={() => setCursor(i)}
                 onClick={() => void open(i)}
@@ -183,6 +247,34 @@ export function SearchPalette() {
 
 function PaletteRow({ row, active }: { row: Row; active: string | null }) {
   const { t } = useI18n();
+  if (row.kind === "recent")
+    return row.hit.kind === "entity" ? (
+      <>
+        <span className="zp-sigil is-small">{row.hit.sigil}</span>
+        <span className="zp-ellipsis">{row.hit.label}</span>
+      </>
+    ) : (
+      <>
+        <span
+          className="zp-sigil is-small"
+          style={{ color: typeColor(row.hit.type) }}
+          title={thoughtTypeName(t, row.hit.type)}
+        >
+          {typeSigil(row.hit.type)}
+        </span>
+        <span className="zp-ellipsis">{row.hit.label}</span>
+        <span className="zp-menu-meta">{thoughtTypeName(t, row.hit.type)}</span>
+      </>
+    );
+  if (row.kind === "command")
+    return (
+      <>
+        <span className="zp-sigil is-small" aria-hidden="true">
+          {"dialog" in row.hit ? "›" : "→"}
+        </span>
+        <span className="zp-ellipsis">{row.hit.label}</span>
+      </>
+    );
   if (row.kind === "space") {
     const parts = splitSpaceId(row.space.space_id);
     return (

@@ -1,7 +1,16 @@
 import { describe, expect, it } from "vitest";
 import type { FederatedHit } from "../../engine/records";
 import type { GraphData } from "../../engine/types";
-import { asksFederated, federatedRows, localRows, spaceRows, thoughtRows } from "./palette";
+import {
+  asksFederated,
+  commandRows,
+  federatedRows,
+  localRows,
+  recentRows,
+  spaceRows,
+  thoughtRows,
+  type PaletteCommand,
+} from "./palette";
 
 const spaces = [
   { space_id: "me/zeta", name: "Zeta", is_active: false },
@@ -150,5 +159,65 @@ describe("thought rows", () => {
       type: "question",
       hostLabel: "Mina",
     });
+  });
+});
+
+describe("the empty palette", () => {
+  const graph: GraphData = {
+    nodes: [
+      { id: "mina", label: "Mina", type: "person", sigil: "@" },
+      { id: "atlas", label: "Atlas", type: "project" },
+    ],
+    entity_fields: { atlas: { label: "Atlas 2" } },
+    entity_thinks: {
+      mina: [
+        {
+          id: "q1",
+          type: "question",
+          body: "Why did churn spike?\nmore",
+          author: "",
+          at: "2026-03-02T00:00:00Z",
+          status: "",
+          due: "",
+          mentions: [],
+          then: [],
+        },
+      ],
+    },
+  };
+
+  it("lists the entities and thoughts visited last by their current names, nothing gone or repeated", () => {
+    const routes = [
+      "/think?id=q1",
+      "/map",
+      "/entity?id=atlas&from=registry",
+      "/entity?id=gone",
+      "/entity?id=atlas",
+      "/think?id=deleted",
+      "/entity?id=mina",
+    ];
+    expect(recentRows(routes, graph).map((r) => [r.route, r.label])).toEqual([
+      ["/think?id=q1", "Why did churn spike?"],
+      ["/entity?id=atlas", "Atlas 2"],
+      ["/entity?id=mina", "Mina"],
+    ]);
+    expect(recentRows(routes, graph, 2)).toHaveLength(2);
+    expect(recentRows(routes, null)).toEqual([]);
+  });
+
+  const commands: PaletteCommand[] = [
+    { id: "capture", label: "Capture a thought", dialog: "capture" },
+    { id: "go-map", label: "Go to Map", route: "/map" },
+    { id: "go-registry", label: "레지스트리 열기", route: "/registry" },
+  ];
+  it.each([
+    ["", ["capture", "go-map", "go-registry"]],
+    ["map", ["go-map"]],
+    ["GO map", ["go-map"]],
+    ["a thought", ["capture"]],
+    ["레지스트리", ["go-registry"]],
+    ["map capture", []],
+  ])("commands for %j", (text, ids) => {
+    expect(commandRows(commands, text).map((c) => c.id)).toEqual(ids);
   });
 });

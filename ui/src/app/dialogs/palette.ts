@@ -143,3 +143,90 @@ export function federatedRows(
   }
   return out;
 }
+
+// ---- the empty palette: recent pages and commands ----
+
+export interface RecentHit {
+  kind: "entity" | "thought";
+  id: string;
+  /** The route that opens it again. */
+  route: string;
+  label: string;
+  sigil: string;
+  /** The thought's type, for its mark; "" for an entity. */
+  type: string;
+}
+
+/**
+ * The entities and thoughts among the recently visited routes (newest first), named as
+ * they are now; pages of things that are gone, and every other screen, are left out.
+ */
+export function recentRows(
+  routes: readonly string[],
+  graph: GraphData | null | undefined,
+  limit = 5,
+): RecentHit[] {
+  if (!graph) return [];
+  const types = effectiveTypes(graph);
+  const nodes = new Map((graph.nodes ?? []).map((n) => [n.id, n]));
+  let thoughts: Map<string, { title: string; type: string }> | null = null;
+  const out: RecentHit[] = [];
+  const seen = new Set<string>();
+  for (const route of routes) {
+    if (out.length >= limit) break;
+    const [path, search = ""] = route.split("?");
+    const id = new URLSearchParams(search).get("id");
+    if (!id) continue;
+    if (path === "/entity") {
+      const n = nodes.get(id);
+      if (!n || seen.has(`e:${id}`)) continue;
+      seen.add(`e:${id}`);
+      const def = resolveType(types, nodeType(graph, n, types));
+      const label = graph.entity_fields?.[id]?.label?.trim() || n.label;
+      out.push({
+        kind: "entity",
+        id,
+        route: `/entity?id=${encodeURIComponent(id)}`,
+        label,
+        sigil: n.sigil || def.sigil,
+        type: "",
+      });
+    } else if (path === "/think") {
+      if (!thoughts) {
+        thoughts = new Map();
+        for (const h of hostedThoughts(graph))
+          if (h.thought.id)
+            thoughts.set(h.thought.id, {
+              title: chipsToDisplay(thoughtParts(h.thought.body).title),
+              type: h.thought.type,
+            });
+      }
+      const th = thoughts.get(id);
+      if (!th || seen.has(`t:${id}`)) continue;
+      seen.add(`t:${id}`);
+      out.push({
+        kind: "thought",
+        id,
+        route: `/think?id=${encodeURIComponent(id)}`,
+        label: th.title,
+        sigil: "",
+        type: th.type,
+      });
+    }
+  }
+  return out;
+}
+
+export type PaletteCommand =
+  | { id: string; label: string; dialog: "capture" | "newProject" | "connect" | "packs" | "keys" }
+  | { id: string; label: string; route: string };
+
+/**
+ * The commands shown: all of them when nothing is typed, else those whose words all occur
+ * in the command's name (in the reader's language, so "맵" finds the Map).
+ */
+export function commandRows(commands: readonly PaletteCommand[], text: string): PaletteCommand[] {
+  const words = text.trim().toLowerCase().split(/\s+/).filter(Boolean);
+  if (words.length === 0) return [...commands];
+  return commands.filter((c) => words.every((w) => c.label.toLowerCase().includes(w)));
+}
