@@ -178,6 +178,11 @@ describe.skipIf(missing !== null)("explore views in the desktop shell", () => {
     await projects.statusMenu().selectOption("paused");
     await expect.poll(() => documents(run, space)).toContain(">>status: paused");
     await expect.poll(() => projects.statusMenu().inputValue()).toBe("paused");
+    // Its people, linked to it (the same link four times is one row).
+    await expect.poll(() => projects.linkedIds("people")).toEqual(["ann", "bob"]);
+    expect(await projects.people().innerText()).toContain("← works on");
+    await projects.people().scrollIntoViewIfNeeded();
+    await shot(page, "project-people-dark");
 
     await projects.open(origin, "launch");
     await projects.fileUnder().selectOption({ label: "◈ Pricing V2" });
@@ -190,6 +195,8 @@ describe.skipIf(missing !== null)("explore views in the desktop shell", () => {
     const embedded = projects.partPanel().getByTestId("screen-entity");
     await expect.poll(() => embedded.locator(".zp-entity-title").innerText()).toBe("Launch");
     expect(await projects.title().innerText()).toBe("Pricing V2");
+    // A goal has its own section: it is not listed again among the links.
+    expect(await projects.links().count()).toBe(0);
     await shot(page, "project-part-dark");
   });
 

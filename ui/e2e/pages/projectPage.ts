@@ -11,6 +11,16 @@ export class ProjectPage {
   readonly failure = () => this.page.getByTestId("project-failure");
   readonly goals = () => this.page.getByTestId("project-goals").getByRole("button");
   readonly partPanel = () => this.page.getByTestId("project-part");
+  readonly people = () => this.page.getByTestId("project-people");
+  readonly links = () => this.page.getByTestId("project-links");
+
+  /** The ids a People or Links section lists, in screen order. */
+  async linkedIds(section: "people" | "links"): Promise<string[]> {
+    return this.page
+      .getByTestId(`project-${section}`)
+      .locator("button[data-id]")
+      .evaluateAll((els) => els.map((e) => e.getAttribute("data-id") ?? ""));
+  }
 
   async openList(origin: string): Promise<void> {
     await this.page.goto(`${origin}/project`);

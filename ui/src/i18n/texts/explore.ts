@@ -98,6 +98,8 @@ export const EXPLORE_TEXTS: Record<string, Entry> = {
   "explore.proj.thoughts.one": { en: "{n} thought", ko: "생각 {n}개" },
   "explore.proj.thoughts.other": { en: "{n} thoughts", ko: "생각 {n}개" },
   "explore.proj.mentions": { en: "Mentioned in", ko: "언급한 생각" },
+  "explore.proj.people": { en: "People", ko: "사람" },
+  "explore.proj.links": { en: "Links", ko: "링크" },
   "explore.proj.noThinking": { en: "no thinking yet", ko: "아직 생각이 없어요" },
   "explore.proj.more": { en: "+{n} more", ko: "+{n}개 더" },
   "explore.proj.general": { en: "General thinking", ko: "일반 생각" },

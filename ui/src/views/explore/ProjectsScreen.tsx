@@ -1,5 +1,6 @@
 // Projects ("/project"): one card per endeavour, and with "?id=" the endeavour's view —
-// type and status menus, filing, Goal / Plan / What's next / Updates and a part panel.
+// type and status menus, filing, Goal / Plan / What's next / People / Links / Updates and
+// a part panel.
 // Every change is a structured commit; the view shows only what the engine then answers,
 // so a refused change leaves the screen as it was and says why for a few seconds.
 import { useCallback, useEffect, useRef, useState, type ReactNode } from "react";
@@ -9,6 +10,7 @@ import { useNav } from "../../app/NavContext";
 import { splitRoute } from "../../app/routes";
 import { ageShort } from "../../edit/dates";
 import { refOf } from "../../edit/entityRef";
+import { readableKey } from "../../edit/readable";
 import { typeDef } from "../../edit/types";
 import { useEngine } from "../../engine/EngineProvider";
 import type { CommitStructuredParams, ReasoningNode } from "../../engine/operations";
@@ -24,7 +26,9 @@ import { PROJECT_STATUSES, badgeTone, projectStatus } from "../../edit/projectSt
 import {
   LANE_STATUS,
   cardText,
+  projectLinks,
   projectList,
+  type ProjectLink,
   unfiledText,
   updatesNewestFirst,
 } from "./projectModel";
@@ -261,6 +265,9 @@ function ProjectView({
   const tally = graphQ.data ? thoughtTally(graphQ.data, id) : null;
   const mentions = graphQ.data ? mentioningThoughts(graphQ.data, id) : [];
   const selectedPart = record?.parts?.find((p) => p.id === part) ?? null;
+  // Goals and updates have sections of their own; People and Links show the rest.
+  const parts = new Set([...goals.map((g) => g.id), ...nodes.map((n) => n.id)]);
+  const linked = projectLinks(graphQ.data, id, parts);
 
   useEffect(() => {
     if (label) setBreadcrumb(label);
@@ -438,6 +445,21 @@ function ProjectView({
         </section>
       )}
 
+      {!general && linked.people.length > 0 && (
+        <LinkedSection
+          title={t("explore.proj.people")}
+          items={linked.people}
+          testId="project-people"
+        />
+      )}
+      {!general && linked.links.length > 0 && (
+        <LinkedSection
+          title={t("explore.proj.links")}
+          items={linked.links}
+          testId="project-links"
+        />
+      )}
+
       <section className="zp-proj-section" data-testid="project-updates">
         <h2>{t("explore.proj.updates")}</h2>
         {reasoning.data && updates.length === 0 && !tally?.thoughts && (
@@ -475,6 +497,46 @@ function ProjectView({
         ))}
       </section>
     </div>
+  );
+}
+
+/** People or other entities linked with the project, each with its links' labels. */
+function LinkedSection({
+  title,
+  items,
+  testId,
+}: {
+  title: string;
+  items: ProjectLink[];
+  testId: string;
+}) {
+  const nav = useNav();
+  return (
+    <section className="zp-proj-section" data-testid={testId}>
+      <h2>
+        {title}
+        <span className="zp-count">{items.length}</span>
+      </h2>
+      {items.map((l) => (
+        <button
+          type="button"
+          key={l.id}
+          className="zp-proj-line"
+          data-id={l.id}
+          onClick={() => nav.go(`/entity?id=${encodeURIComponent(l.id)}&from=project`)}
+        >
+          <span style={{ color: l.color }}>{l.sigil}</span>
+          <span className="zp-ellipsis" title={l.label}>
+            {l.label}
+          </span>
+          <span className="zp-muted zp-ellipsis">
+            {l.relations
+              .map((r) => `${r.incoming ? "←" : "→"} ${readableKey(r.label)}`)
+              .join(" · ")}
+          </span>
+        </button>
+      ))}
+    </section>
   );
 }
 

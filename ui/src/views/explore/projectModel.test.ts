@@ -1,7 +1,13 @@
 import { describe, expect, it } from "vitest";
-import type { Endeavor } from "../../engine/types";
+import type { Endeavor, GraphData } from "../../engine/types";
 import { DICT, translate } from "../../i18n/translate";
-import { cardText, projectList, unfiledText, updatesNewestFirst } from "./projectModel";
+import {
+  cardText,
+  projectLinks,
+  projectList,
+  unfiledText,
+  updatesNewestFirst,
+} from "./projectModel";
 
 const en = (k: string, v?: Record<string, string | number>) => translate(DICT, "en", k, v);
 const ko = (k: string, v?: Record<string, string | number>) => translate(DICT, "ko", k, v);
@@ -92,5 +98,47 @@ describe("updatesNewestFirst", () => {
       { id: "e", created_at: "2025-01-01T00:00:00Z" },
     ];
     expect(updatesNewestFirst(nodes).map((n) => n.id)).toEqual(["c", "a", "e", "b", "d"]);
+  });
+});
+
+describe("a project's people and links", () => {
+  const graph: GraphData = {
+    nodes: [
+      { id: "atlas", label: "Atlas", type: "project" },
+      { id: "mina", label: "Mina", type: "person", sigil: "@" },
+      { id: "sam", label: "Sam", type: "person", sigil: "@" },
+      { id: "kit", label: "Kit", type: "tool" },
+      { id: "launch", label: "Launch", type: "goal" },
+      { id: "_inbox", label: "_inbox", type: "entity" },
+    ],
+    edges: [
+      { source: "mina", target: "atlas", label: "works_on" },
+      { source: "mina", target: "atlas", label: "works_on" },
+      { source: "atlas", target: "mina", label: "owned_by" },
+      { source: "sam", target: "atlas", label: "" },
+      { source: "atlas", target: "kit", label: "uses" },
+      { source: "launch", target: "atlas", label: "goal-of" },
+      { source: "_inbox", target: "atlas", label: "mentions" },
+      { source: "atlas", target: "atlas", label: "loops" },
+      { source: "atlas", target: "nobody", label: "ghost" },
+      { source: "mina", target: "kit", label: "uses" },
+    ],
+    entity_fields: { sam: { label: "Sam Park" } },
+  };
+  const summary = (list: ReturnType<typeof projectLinks>["people"]) =>
+    list.map(
+      (l) => `${l.label}: ${l.relations.map((r) => (r.incoming ? "←" : "→") + r.label).join(" ")}`,
+    );
+
+  it("lists each person and entity once with all its links, both ways, by current name", () => {
+    const { people, links } = projectLinks(graph, "atlas", new Set(["launch"]));
+    expect(summary(people)).toEqual(["Mina: ←works_on →owned_by", "Sam Park: ←related"]);
+    expect(summary(links)).toEqual(["Kit: →uses"]);
+  });
+
+  it("shows the project's parts as links when they are not skipped, and nothing for a stranger", () => {
+    expect(summary(projectLinks(graph, "atlas").links)).toEqual(["Kit: →uses", "Launch: ←goal-of"]);
+    expect(projectLinks(graph, "nobody_here")).toEqual({ people: [], links: [] });
+    expect(projectLinks(null, "atlas")).toEqual({ people: [], links: [] });
   });
 });

@@ -1,7 +1,9 @@
 // The Projects view's pure parts: the texts of a project card, the archived toggle, the
-// order of updates and the lanes of the part panel.
+// order of updates, the lanes of the part panel, and the people and links of a project.
 import { projectStatus } from "../../edit/projectStatus";
-import type { Endeavor } from "../../engine/types";
+import type { Endeavor, GraphData } from "../../engine/types";
+import { effectiveTypes, nodeType, resolveType } from "../../edit/schema";
+import { isSchemaNode } from "../../edit/types";
 import type { ThoughtTally } from "../../edit/thoughtIndex";
 
 export type Translate = (key: string, vars?: Record<string, string | number>) => string;
@@ -77,3 +79,60 @@ export function updatesNewestFirst<T extends { created_at?: string }>(nodes: rea
 
 /** The status field for a board lane of the part detail panel. */
 export const LANE_STATUS = { todo: "todo", progress: "in progress", done: "done" } as const;
+
+export interface ProjectLink {
+  id: string;
+  label: string;
+  sigil: string;
+  color: string;
+  /**
+   * The links between the two, each label ("works_on", as stored) and direction once;
+   * `incoming` when the link starts at the other entity and ends at the project.
+   */
+  relations: Array<{ label: string; incoming: boolean }>;
+}
+
+/**
+ * Who and what a project is linked with, in either direction, each entity once with all
+ * its links: people (entities of type person) by name, then the other entities by name.
+ * Links to the project's own parts (`skip`), to itself and to internal nodes are left out.
+ */
+export function projectLinks(
+  graph: GraphData | null | undefined,
+  id: string,
+  skip: ReadonlySet<string> = new Set(),
+): { people: ProjectLink[]; links: ProjectLink[] } {
+  const types = effectiveTypes(graph);
+  const nodes = new Map((graph?.nodes ?? []).map((n) => [n.id, n]));
+  const byId = new Map<string, ProjectLink & { person: boolean }>();
+  for (const e of graph?.edges ?? []) {
+    const incoming = e.target === id;
+    if (!incoming && e.source !== id) continue;
+    const other = incoming ? e.source : e.target;
+    if (other === id || skip.has(other) || other.startsWith("_") || isSchemaNode(other)) continue;
+    const n = nodes.get(other);
+    if (!n) continue;
+    let link = byId.get(other);
+    if (!link) {
+      const def = resolveType(types, nodeType(graph, n, types));
+      link = {
+        id: other,
+        label: graph?.entity_fields?.[other]?.label?.trim() || n.label,
+        sigil: n.sigil || def.sigil,
+        color: def.color,
+        relations: [],
+        person: def.key === "person",
+      };
+      byId.set(other, link);
+    }
+    const label = e.label || "related";
+    if (!link.relations.some((r) => r.label === label && r.incoming === incoming))
+      link.relations.push({ label, incoming });
+  }
+  const all = [...byId.values()].sort((a, b) => a.label.localeCompare(b.label));
+  const strip = ({ person: _p, ...l }: ProjectLink & { person: boolean }): ProjectLink => l;
+  return {
+    people: all.filter((l) => l.person).map(strip),
+    links: all.filter((l) => !l.person).map(strip),
+  };
+}
