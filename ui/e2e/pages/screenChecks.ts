@@ -36,6 +36,8 @@ export async function visibleTexts(page: Page): Promise<string[]> {
     const hidden = (start: Element | null): boolean => {
       for (let e = start; e; e = e.parentElement) {
         if (e.getAttribute("aria-hidden") === "true") return true;
+        // translate="no": text that stays as it is in every language (a terminal command).
+        if (e.getAttribute("translate") === "no") return true;
         const s = getComputedStyle(e);
         if (s.display === "none" || s.visibility === "hidden") return true;
         if (e.tagName === "SCRIPT" || e.tagName === "STYLE") return true;

@@ -45,6 +45,11 @@ function mount(node: ReactNode) {
         { tool_name: "claude-code", installed: false, connected: null },
         { tool_name: "gemini", installed: false, connected: null },
       ],
+      // The terminal commands name it; a command is not interface text.
+      server: {
+        program: "/Applications/ZEPHOL.app/Contents/MacOS/zephol-sidecar",
+        args: ["serve"],
+      },
     }),
     "semantic.status": () => ({ pref: "standard" }),
     "identity.whoami": () => ({ fingerprint: "ab:cd:ef" }),

@@ -53,6 +53,8 @@ export function pageTexts(root: Element): string[] {
   const hidden = (el: Element | null): boolean => {
     for (let e = el; e; e = e.parentElement) {
       if (e.getAttribute("aria-hidden") === "true" || e.hasAttribute("hidden")) return true;
+      // translate="no": text that stays as it is in every language (a terminal command).
+      if (e.getAttribute("translate") === "no") return true;
       const tag = e.tagName;
       if (tag === "SCRIPT" || tag === "STYLE" || tag === "NOSCRIPT" || tag === "svg") return true;
     }

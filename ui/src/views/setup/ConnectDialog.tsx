@@ -283,7 +283,7 @@ function TerminalCommand({ command }: { command: string }) {
     <div className="zp-tool-cmd">
       <div className="zp-muted">{t("connect.terminal.line")}</div>
       <div className="zp-tool-cmd-line">
-        <code ref={code} data-testid="terminal-command">
+        <code ref={code} data-testid="terminal-command" translate="no">
           {command}
         </code>
         <button type="button" className="zp-btn zp-btn-ghost" onClick={copy}>
