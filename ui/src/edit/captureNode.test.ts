@@ -24,6 +24,25 @@ describe("capture dialog, node mode", () => {
   });
 
   it.each([
+    ["a one-line note", "Met at the fair", [], { note: "Met at the fair" }],
+    [
+      "a note of several lines, as one line",
+      " Met at the fair\r\n\n likes tea ",
+      [],
+      { note: "Met at the fair likes tea" },
+    ],
+    ["a blank note", " \n ", [], null],
+    [
+      "a note property typed by hand wins",
+      "from the box",
+      [{ name: "note", value: "typed" }],
+      { note: "typed" },
+    ],
+  ])("keeps %s as the note field", (_name, note, pairs, want) => {
+    expect(captureFields(pairs, undefined, note)).toEqual(want);
+  });
+
+  it.each([
     ["works (on) [x] → >", "works on x"],
     ["()\n", "related_to"],
   ])("cleans the link label %j", (raw, want) => {

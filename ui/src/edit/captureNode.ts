@@ -13,12 +13,24 @@ export function capturePropertyName(name: string): string {
     .replace(/\s+/g, "_");
 }
 
-/** The "fields" object: pairs with an empty side are dropped; null when none are left. */
+/**
+ * The "fields" object: pairs with an empty side are dropped; null when none are left. The
+ * note is kept as the entity's `note` field (its lines joined by blanks: a field is one
+ * line), so the entity page, search and the AI tools show it; a `note` property typed by
+ * hand wins.
+ */
 export function captureFields(
   pairs: ReadonlyArray<{ name: string; value: string }>,
   due?: string,
+  note = "",
 ): Record<string, string> | null {
   const fields: Record<string, string> = {};
+  const noteLine = note
+    .split(/\r?\n/)
+    .map((l) => l.trim())
+    .filter(Boolean)
+    .join(" ");
+  if (noteLine) fields.note = noteLine;
   for (const p of pairs) {
     const name = capturePropertyName(p.name);
     const value = p.value.trim();

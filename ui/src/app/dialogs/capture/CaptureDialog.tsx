@@ -236,15 +236,13 @@ export function CaptureDialog({ request }: { request: CaptureRequest }) {
           return setError(t("capture.node.tooLong", { n: NAME_MAX }));
         return setError(err);
       }
-      const fields = captureFields(node.props, node.due || undefined);
-      const note = node.note.trim();
+      const fields = captureFields(node.props, node.due || undefined, node.note);
       setBusy(true);
       try {
         const answer = await engine.commitStructured({
           entity: name,
           type: node.type,
           ...(fields ? { fields } : {}),
-          ...(note ? { body: note } : {}),
           ...(spaceId ? { space_id: spaceId } : {}),
         });
         created = {
