@@ -3,6 +3,7 @@
 #include <time.h>
 
 #include <optional>
+#include <string_view>
 
 #include "core/block_merge.h"
 #include "core/config.h"
@@ -370,6 +371,70 @@ HeadMerge merge_into_head(const MemoryRepository& space, const MergeRequest& req
 
   move_head(repo, space.dir(), ref_name, head_id, merge_id, HeadMerge::Kind::kMerged, result);
   return result;
+}
+
+git2::Commit pending_merge_parent(git_repository* repo, const std::string& space_id) {
+  const int state = git_repository_state(repo);
+  if (state == GIT_REPOSITORY_STATE_NONE) return nullptr;
+  if (state != GIT_REPOSITORY_STATE_MERGE) {
+    throw Error("Space '" + space_id +
+                "' has a git operation in progress (rebase, cherry-pick or revert): finish or "
+                "abort it before committing");
+  }
+  git_oid other;
+  git2::Commit head = git2::head_commit(repo);
+  const bool readable = git_reference_name_to_id(&other, repo, "MERGE_HEAD") == 0;
+  if (!readable) git_error_clear();
+  if (!readable || !head ||
+      git_oid_equal(&other, git_commit_id(head.get())) ||
+      git_graph_descendant_of(repo, git_commit_id(head.get()), &other) == 1) {
+    git2::check(git_repository_state_cleanup(repo), "cannot clear the merge state");
+    log_line("cleared a stale merge state in " + std::string(git_repository_workdir(repo)));
+    return nullptr;
+  }
+  return git2::lookup_commit(repo, other);
+}
+
+namespace {
+
+bool has_conflict_markers(std::string_view text) {
+  auto line_starts = [&](std::string_view mark) {
+    if (text.substr(0, mark.size()) == mark) return true;
+    std::string needle = "\n" + std::string(mark);
+    return text.find(needle) != std::string_view::npos;
+  };
+  return line_starts("<<<<<<< ") && line_starts("=======") && line_starts(">>>>>>> ");
+}
+
+}  // namespace
+
+void refuse_conflict_markers(git_repository* repo, git_commit* parent, git_index* index,
+                             const std::string& space_id) {
+  git2::Tree base;
+  if (parent) base = git2::commit_tree(parent);
+  git_diff* raw = nullptr;
+  git2::check(git_diff_tree_to_index(&raw, repo, base.get(), index, nullptr), "cannot diff");
+  git2::Diff diff(raw);
+  std::vector<std::string> marked;
+  for (size_t i = 0; i < git_diff_num_deltas(diff.get()); ++i) {
+    const git_diff_delta* d = git_diff_get_delta(diff.get(), i);
+    if (d->status == GIT_DELTA_DELETED || !d->new_file.path || !ends_with(d->new_file.path, ".md"))
+      continue;
+    git_blob* blob_raw = nullptr;
+    if (git_blob_lookup(&blob_raw, repo, &d->new_file.id) != 0) {
+      git_error_clear();
+      continue;
+    }
+    git2::Blob blob(blob_raw);
+    std::string_view text(static_cast<const char*>(git_blob_rawcontent(blob.get())),
+                          static_cast<size_t>(git_blob_rawsize(blob.get())));
+    if (has_conflict_markers(text)) marked.emplace_back(d->new_file.path);
+  }
+  if (!marked.empty()) {
+    throw Error("Space '" + space_id + "': " + join(marked, ", ") +
+                " still hold merge conflict markers (<<<<<<< … >>>>>>>); resolve them before "
+                "committing. Nothing was committed");
+  }
 }
 
 void finish_interrupted_merge(const fs::path& space_dir) {

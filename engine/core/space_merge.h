@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "core/git2.h"
 #include "core/memory_repository.h"
 
 namespace zephol {
@@ -41,6 +42,19 @@ struct MergeRequest {
 };
 
 HeadMerge merge_into_head(const MemoryRepository& repo, const MergeRequest& request);
+
+// What a commit does about a merge git left half-done — a `git merge` that was killed, or
+// one run by hand whose conflicts are resolved — which names the other side in MERGE_HEAD.
+// When HEAD already contains it, the merge commit was made and only the state is stale: it
+// is cleared and nullptr returned. Otherwise the commit finishes the merge: the returned
+// commit is its second parent (conflicts still in the index refuse the commit). Other
+// operations in progress (rebase, cherry-pick, revert) belong to whoever runs them: throws.
+git2::Commit pending_merge_parent(git_repository* repo, const std::string& space_id);
+
+// A ZMD document about to be committed (the index against `parent`) with git's conflict
+// markers in it would store them as memory: throws, naming the documents.
+void refuse_conflict_markers(git_repository* repo, git_commit* parent, git_index* index,
+                             const std::string& space_id);
 
 // Called by the holder of a space's write lock as it takes it: completes a merge whose
 // intent record a killed process left behind. Silent when there is none.
