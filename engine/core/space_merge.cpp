@@ -33,10 +33,6 @@ class CheckoutRefused : public Error {
 
 fs::path intent_path(const fs::path& space_dir) { return space_dir / ".git" / kIntentFile; }
 
-bool ends_with(const std::string& s, const std::string& suffix) {
-  return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
-}
-
 git_oid parse_oid(const std::string& hex) {
   git_oid oid;
   if (git_oid_fromstr(&oid, hex.c_str()) != 0) {
@@ -76,8 +72,6 @@ std::optional<std::string> line_merge(const std::string& base, const std::string
   return out;
 }
 
-git2::Commit lookup(git_repository* repo, const git_oid& oid) { return git2::lookup_commit(repo, oid); }
-
 // The full name of the branch HEAD points to ("refs/heads/main").
 std::string head_ref_name(git_repository* repo) {
   git_reference* raw = nullptr;
@@ -104,8 +98,8 @@ std::optional<git_oid> ref_target(git_repository* repo, const std::string& name)
 std::vector<std::string> changed_paths(git_repository* repo, const git_oid* old_id,
                                        const git_oid& new_id) {
   git2::Tree old_tree;
-  if (old_id) old_tree = git2::commit_tree(lookup(repo, *old_id).get());
-  git2::Commit new_commit = lookup(repo, new_id);
+  if (old_id) old_tree = git2::commit_tree(git2::lookup_commit(repo, *old_id).get());
+  git2::Commit new_commit = git2::lookup_commit(repo, new_id);
   git2::Tree new_tree = git2::commit_tree(new_commit.get());
   git_diff* raw = nullptr;
   check(git_diff_tree_to_tree(&raw, repo, old_tree.get(), new_tree.get(), nullptr),
@@ -128,8 +122,8 @@ std::vector<std::string> changed_paths(git_repository* repo, const git_oid* old_
 void checkout(git_repository* repo, const git_oid* old_id, const git_oid& new_id, bool force,
               const std::vector<std::string>& paths) {
   git2::Tree baseline;
-  if (old_id) baseline = git2::commit_tree(lookup(repo, *old_id).get());
-  git2::Commit target = lookup(repo, new_id);
+  if (old_id) baseline = git2::commit_tree(git2::lookup_commit(repo, *old_id).get());
+  git2::Commit target = git2::lookup_commit(repo, new_id);
   git_checkout_options opts = GIT_CHECKOUT_OPTIONS_INIT;
   opts.checkout_strategy = force ? GIT_CHECKOUT_FORCE : GIT_CHECKOUT_SAFE;
   opts.baseline = baseline.get();
@@ -266,7 +260,7 @@ std::vector<std::string> resolve_by_blocks(git_repository* repo, git_index* inde
     const bool regular = side.ours && side.theirs && side.ours->mode == GIT_FILEMODE_BLOB &&
                          side.theirs->mode == GIT_FILEMODE_BLOB;
     std::optional<std::string> merged;
-    if (regular && ends_with(side.path, ".md"))
+    if (regular && side.path.ends_with(".md"))
       merged = merge_zmd_blocks(blob_text(repo, side.ancestor), blob_text(repo, side.ours),
                                 blob_text(repo, side.theirs), line_merge);
     if (!merged) {
@@ -418,7 +412,8 @@ void refuse_conflict_markers(git_repository* repo, git_commit* parent, git_index
   std::vector<std::string> marked;
   for (size_t i = 0; i < git_diff_num_deltas(diff.get()); ++i) {
     const git_diff_delta* d = git_diff_get_delta(diff.get(), i);
-    if (d->status == GIT_DELTA_DELETED || !d->new_file.path || !ends_with(d->new_file.path, ".md"))
+    if (d->status == GIT_DELTA_DELETED || !d->new_file.path ||
+        !std::string_view(d->new_file.path).ends_with(".md"))
       continue;
     git_blob* blob_raw = nullptr;
     if (git_blob_lookup(&blob_raw, repo, &d->new_file.id) != 0) {

@@ -115,7 +115,10 @@ ojson pull(const std::string& space_id, const RemoteLimits& limits) {
   request.message = "Merge remote-tracking branch '" + upstream + "'\n\nZCP-Type: context_merge\n" +
                     "ZCP-Agent: " + merge_agent_id();
   HeadMerge merged = merge_into_head(repo, request);
-  ojson result{{"branch", branch},
+  // The status and message lead, as in every pull result.
+  ojson result{{"status", ""},
+               {"message", ""},
+               {"branch", branch},
                {"merged_commits", merged.commits},
                {"changed_files", merged.files}};
   switch (merged.kind) {
@@ -149,11 +152,7 @@ ojson pull(const std::string& space_id, const RemoteLimits& limits) {
       break;
     }
   }
-  // The status and message lead, as before.
-  ojson ordered{{"status", result["status"]}, {"message", result["message"]}};
-  for (auto& [key, value] : result.items())
-    if (key != "status" && key != "message") ordered[key] = value;
-  return ordered;
+  return result;
 }
 
 ojson push(const std::string& space_id, bool set_upstream, const RemoteLimits& limits) {
