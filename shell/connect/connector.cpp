@@ -254,6 +254,30 @@ ojson Connector::connect_cli(const std::string& tool, const std::string& program
   return result(tool, true, "Connected via `" + program + " mcp add`!");
 }
 
+namespace {
+
+bool holds_server(const json& doc, const std::string& container) {
+  return doc.is_object() && doc.contains(container) && doc[container].is_object() &&
+         doc[container].contains(kServerName);
+}
+
+// The engine's VS Code method keeps the entry under "mcp"."servers" of settings.json, where
+// older VS Code versions read it. Only a plain-JSON file is rewritten; true when the entry is
+// gone from it (or never was there).
+bool remove_from_vscode_settings(const fs::path& dir) {
+  fs::path settings = dir / "settings.json";
+  Loaded loaded = load_document(settings);
+  if (loaded.state == Loaded::State::kMissing) return true;
+  if (loaded.state != Loaded::State::kOk) return false;
+  json& doc = loaded.doc;
+  if (!doc.is_object() || !doc.contains("mcp") || !holds_server(doc["mcp"], "servers")) return true;
+  doc["mcp"]["servers"].erase(kServerName);
+  write_document(settings, doc);
+  return true;
+}
+
+}  // namespace
+
 ojson Connector::inject_connection(const std::string& tool) const {
   if (tool == "claude-desktop" || tool == "cursor" || tool == "windsurf" || tool == "chatgpt") {
     if (!is_tool_installed(tool)) return result(tool, false, tool + " is not installed");
@@ -268,15 +292,7 @@ ojson Connector::inject_connection(const std::string& tool) const {
     ojson r = connect_json_file(tool, *dir / "mcp.json", "servers", true);
     if (r["success"] == true) {
       // The engine's own VS Code method writes the entry into settings.json; move it.
-      fs::path settings = *dir / "settings.json";
-      Loaded loaded = load_document(settings);
-      json& doc = loaded.doc;
-      if (loaded.state == Loaded::State::kOk && doc.is_object() && doc.contains("mcp") &&
-          doc["mcp"].is_object() && doc["mcp"].contains("servers") &&
-          doc["mcp"]["servers"].is_object() && doc["mcp"]["servers"].contains(kServerName)) {
-        doc["mcp"]["servers"].erase(kServerName);
-        write_document(settings, doc);
-      }
+      remove_from_vscode_settings(*dir);
     }
     return r;
   }
@@ -290,15 +306,6 @@ ojson Connector::connect_all() const {
   for (const auto& tool : tool_ids()) all.push_back(inject_connection(tool));
   return all;
 }
-
-namespace {
-
-bool holds_server(const json& doc, const std::string& container) {
-  return doc.is_object() && doc.contains(container) && doc[container].is_object() &&
-         doc[container].contains(kServerName);
-}
-
-}  // namespace
 
 ojson Connector::check_connection(const std::string& tool) const {
   if (!is_tool_installed(tool)) return status(tool, false, std::nullopt, "not_installed");
@@ -331,14 +338,22 @@ ojson Connector::check_connection(const std::string& tool) const {
 ojson Connector::disconnect_connection(const std::string& tool) const {
   if (tool == "vscode") {
     auto dir = vscode_dir();
-    fs::path file = dir ? *dir / "mcp.json" : fs::path();
-    Loaded loaded = dir ? load_document(file) : Loaded{};
-    if (!dir || loaded.state != Loaded::State::kOk)
+    if (!dir) return result(tool, false, "VS Code mcp.json not found");
+    fs::path file = *dir / "mcp.json";
+    Loaded loaded = load_document(file);
+    const bool settings_held = path_exists(*dir / "settings.json");
+    if (loaded.state != Loaded::State::kOk && !settings_held)
       return result(tool, false, "VS Code mcp.json not found");
-    if (holds_server(loaded.doc, "servers")) {
+    if (loaded.state == Loaded::State::kOk && holds_server(loaded.doc, "servers")) {
       loaded.doc["servers"].erase(kServerName);
       write_document(file, loaded.doc);
     }
+    // A connection made through the engine lives in settings.json; it goes too.
+    if (!remove_from_vscode_settings(*dir))
+      return result(tool, false,
+                    "Left " + (*dir / "settings.json").string() +
+                        " unchanged: it is not plain JSON. Remove the server \"zephol\" from "
+                        "\"mcp\".\"servers\" by hand.");
     return result(tool, true, "Disconnected zephol from VS Code", file);
   }
   if (tool == "gemini" || tool == "claude-code") {

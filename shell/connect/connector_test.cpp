@@ -182,8 +182,6 @@ TEST_F(ConnectorTest, VsCodeMovesTheEntryOutOfSettings) {
   const fs::path dir = env_.config_home / "Code" / "User";
   write_file_atomic(dir / "settings.json",
                     R"({"editor.fontSize":14,"mcp":{"servers":{"zephol":{"command":"old"},"keep":{}}}})");
-  EXPECT_EQ(connector().disconnect_connection("vscode")["message"], "VS Code mcp.json not found");
-
   ojson r = connector().inject_connection("vscode");
   EXPECT_EQ(r["success"], true);
   EXPECT_EQ(r["message"], "Connected! Config: " + (dir / "mcp.json").string());
@@ -194,6 +192,28 @@ TEST_F(ConnectorTest, VsCodeMovesTheEntryOutOfSettings) {
   EXPECT_EQ(connector().check_connection("vscode")["connected"], true);
   EXPECT_EQ(connector().disconnect_connection("vscode")["message"], "Disconnected zephol from VS Code");
   EXPECT_EQ(connector().check_connection("vscode")["connected"], false);
+}
+
+TEST_F(ConnectorTest, VsCodeDisconnectRemovesTheEngineWrittenEntry) {
+  // The engine's connect writes into settings.json only; Disconnect must find it there.
+  EXPECT_EQ(connector().disconnect_connection("vscode")["message"], "VS Code mcp.json not found");
+  const fs::path dir = env_.config_home / "Code" / "User";
+  write_file_atomic(dir / "settings.json",
+                    R"({"editor.fontSize":14,"mcp":{"servers":{"zephol":{"command":"z"},"keep":{}}}})");
+  ojson r = connector().disconnect_connection("vscode");
+  EXPECT_EQ(r["success"], true);
+  EXPECT_EQ(r["message"], "Disconnected zephol from VS Code");
+  EXPECT_EQ(json::parse(read_file(dir / "settings.json").value()),
+            json::parse(R"({"editor.fontSize":14,"mcp":{"servers":{"keep":{}}}})"));
+
+  // Settings with comments are not rewritten, and the answer says the entry stayed.
+  const std::string commented =
+      "// mine\n{\"mcp\":{\"servers\":{\"zephol\":{\"command\":\"z\"}}}}\n";
+  write_file_atomic(dir / "settings.json", commented);
+  r = connector().disconnect_connection("vscode");
+  EXPECT_EQ(r["success"], false);
+  EXPECT_NE(r["message"].get<std::string>().find("unchanged"), std::string::npos);
+  EXPECT_EQ(read_file(dir / "settings.json").value(), commented);
 }
 
 TEST_F(ConnectorTest, CommandLineToolsRunTheirPrograms) {
