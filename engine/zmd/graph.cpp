@@ -332,8 +332,14 @@ ojson to_graph_data(const ZMDDocument& doc) {
   }
 
   // Thinks: one per (host, id) — the greatest `at` wins, later on ties; thinks without an
-  // id never collide. Tombstones and thinks on dead hosts drop out.
-  OrderedMap<size_t> kept;
+  // id never collide. Tombstones and thinks on dead hosts drop out. Each kept think also
+  // remembers its earliest dated version: an edit or a status change writes the thought again
+  // at the time of the change, and "created" keeps the time it was first captured.
+  struct Versions {
+    size_t current;
+    size_t first;
+  };
+  OrderedMap<Versions> kept;
   size_t sequence = 0;
   for (size_t i = 0; i < doc.thinks.size(); ++i) {
     const ZMDThink& t = doc.thinks[i];
@@ -347,28 +353,37 @@ ojson to_graph_data(const ZMDDocument& doc) {
       key += t.think_id;
     }
     ++sequence;
-    auto [slot, inserted] = kept.try_emplace(std::move(key), i);
-    if (!inserted && t.at >= doc.thinks[*slot].at) *slot = i;
+    auto [slot, inserted] = kept.try_emplace(std::move(key), Versions{i, i});
+    if (inserted) continue;
+    if (t.at >= doc.thinks[slot->current].at) slot->current = i;
+    const std::string& first = doc.thinks[slot->first].at;
+    if (!t.at.empty() && (first.empty() || t.at < first)) slot->first = i;
   }
-  OrderedMap<std::vector<const ZMDThink*>> by_host;
-  for (const auto& [key, index] : kept) {
-    const ZMDThink& t = doc.thinks[index];
+  struct Shown {
+    const ZMDThink* think;
+    const std::string* created;  // never empty when the think has a time
+  };
+  OrderedMap<std::vector<Shown>> by_host;
+  for (const auto& [key, versions] : kept) {
+    const ZMDThink& t = doc.thinks[versions.current];
     if (t.deleted) continue;
     auto host = by_id.find(t.host);
     if (host == by_id.end() || !host->second.live) continue;
-    by_host[t.host].push_back(&t);
+    const std::string& first = doc.thinks[versions.first].at;
+    by_host[t.host].push_back({&t, first.empty() ? &t.at : &first});
   }
   ObjectBuilder thinks;
   for (auto& [host, list] : by_host) {
-    std::stable_sort(list.begin(), list.end(), [](const ZMDThink* a, const ZMDThink* b) {
-      if (a->at.empty() != b->at.empty()) return b->at.empty();
-      return a->at > b->at;
+    // Newest captured first, so an edited thought keeps its place.
+    std::stable_sort(list.begin(), list.end(), [](const Shown& a, const Shown& b) {
+      if (a.created->empty() != b.created->empty()) return b.created->empty();
+      return *a.created > *b.created;
     });
     ojson arr = ojson::array();
     arr.get_ref<ojson::array_t&>().reserve(list.size());
-    for (const ZMDThink* t : list) {
+    for (const auto& [t, created] : list) {
       ojson o;
-      auto& members = start_object(o, 9);
+      auto& members = start_object(o, 10);
       members.emplace_back("id", t->think_id);
       members.emplace_back("type", t->type);
       members.emplace_back("body", t->body);
@@ -378,6 +393,7 @@ ojson to_graph_data(const ZMDDocument& doc) {
       members.emplace_back("due", t->due);
       members.emplace_back("mentions", t->mentions);
       members.emplace_back("then", t->then);
+      members.emplace_back("created", *created);
       arr.get_ref<ojson::array_t&>().push_back(std::move(o));
     }
     thinks.set(host, std::move(arr));

@@ -169,9 +169,24 @@ TEST(GraphData, ThinksNewestFirstWithReplacementAndTombstones) {
   EXPECT_FALSE(g["entity_thinks"].contains("dead"));
   std::vector<std::string> bodies;
   for (const auto& t : g["entity_thinks"]["host"]) bodies.push_back(t["body"]);
+  // Ordered by first capture: n1 was first written on 2025-01-01, the day of "no id a", and
+  // came first in the documents.
   EXPECT_EQ(bodies, (std::vector<std::string>{"no id b", "replaced", "no id a", "no id, no time"}));
   EXPECT_EQ(g["entity_thinks"]["host"][1].dump(),
-            R"({"id":"n1","type":"insight","body":"replaced","author":"","at":"2025-01-03","status":"","due":"","mentions":[],"then":[]})");
+            R"({"id":"n1","type":"insight","body":"replaced","author":"","at":"2025-01-03","status":"","due":"","mentions":[],"then":[],"created":"2025-01-01"})");
+  // "created" is the earliest dated version; a thought written once keeps its own time.
+  EXPECT_EQ(g["entity_thinks"]["host"][2]["created"], "2025-01-01");
+  EXPECT_EQ(g["entity_thinks"]["host"][3]["created"], "");
+
+  // An edit on a later day keeps the thought's place behind one captured after it.
+  g = to_graph_data(merge({"[[Host]]\n@@note on=Host id=a at=2025-02-01\nA\n@@\n"
+                           "@@note on=Host id=b at=2025-02-03\nB\n@@\n"
+                           "@@note on=Host id=a at=2025-02-05\nA edited\n@@\n"}));
+  bodies.clear();
+  for (const auto& t : g["entity_thinks"]["host"]) bodies.push_back(t["body"]);
+  EXPECT_EQ(bodies, (std::vector<std::string>{"B", "A edited"}));
+  EXPECT_EQ(g["entity_thinks"]["host"][1]["at"], "2025-02-05");
+  EXPECT_EQ(g["entity_thinks"]["host"][1]["created"], "2025-02-01");
 }
 
 TEST(Compose, CanonicalBlock) {

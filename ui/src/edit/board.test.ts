@@ -57,6 +57,11 @@ describe("thought lists", () => {
     expect(listView([thoughts[0]]).chips).toEqual([]);
   });
 
+  it("an edited thought keeps its place: lists order by the first capture", () => {
+    const edited = { ...th("n1", "note", "2025-03-09T10:00:00Z"), created: "2025-03-01T10:00:00Z" };
+    expect(ids(listView([edited, thoughts[5]]).items)).toEqual(["q1", "n1"]);
+  });
+
   it("Board: to-dos in lanes, others counted", () => {
     const v = boardView(thoughts);
     expect({

@@ -3,6 +3,7 @@
 
 import type { Thought } from "../engine/types";
 import { THOUGHT_TYPES } from "./types";
+import { capturedMs } from "./thoughtTime";
 
 export type Lane = "todo" | "progress" | "done";
 
@@ -28,12 +29,8 @@ export function visibleThoughts(thoughts: readonly Thought[]): Thought[] {
   return thoughts.filter((t) => !isDropped(t));
 }
 
-function timeOf(t: Thought): number {
-  const ms = Date.parse(t.at);
-  return Number.isNaN(ms) ? 0 : ms;
-}
 
-const newestFirst = (a: Thought, b: Thought) => timeOf(b) - timeOf(a);
+const newestFirst = (a: Thought, b: Thought) => capturedMs(b) - capturedMs(a);
 
 /** Capture order first, then other types in the order they occur. */
 function typeOrder(thoughts: readonly Thought[]): string[] {
@@ -130,7 +127,7 @@ export function tableView(thoughts: readonly Thought[], sort: TableSort): Though
         if (!a.due !== !b.due) return a.due ? -1 : 1;
         return sign * a.due.localeCompare(b.due) || newestFirst(a, b);
       case "time":
-        return sign * (timeOf(a) - timeOf(b));
+        return sign * (capturedMs(a) - capturedMs(b));
     }
   };
   return visible.sort(compare);

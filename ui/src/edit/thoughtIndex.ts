@@ -5,6 +5,7 @@
 import type { GraphData, Thought } from "../engine/types";
 import { parseDateKey, toDateKey } from "./dates";
 import { thoughtParts } from "./thoughtText";
+import { capturedMs } from "./thoughtTime";
 
 export interface HostedThought {
   thought: Thought;
@@ -48,7 +49,7 @@ export function mentioningThoughts(
 ): HostedThought[] {
   return hostedThoughts(graph)
     .filter((h) => h.hostId !== id && !isDropped(h.thought) && h.thought.mentions?.includes(id))
-    .sort((a, b) => timeOf(b.thought) - timeOf(a.thought));
+    .sort((a, b) => capturedMs(b.thought) - capturedMs(a.thought));
 }
 
 export interface ThoughtTally {
@@ -120,13 +121,9 @@ export function thoughtsMatching(
       if (filter.open && !isOpenThought(thought)) return false;
       return true;
     })
-    .sort((a, b) => timeOf(b.thought) - timeOf(a.thought));
+    .sort((a, b) => capturedMs(b.thought) - capturedMs(a.thought));
 }
 
-function timeOf(t: Thought): number {
-  const ms = Date.parse(t.at);
-  return Number.isNaN(ms) ? 0 : ms;
-}
 
 export type TodoUrgency = "overdue" | "today" | "doing";
 

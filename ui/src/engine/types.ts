@@ -83,6 +83,8 @@ export interface Thought {
   due: string;
   mentions: string[];
   then: string[];
+  /** The time of the thought's first version; "at" is the time of its latest. */
+  created?: string;
 }
 
 export interface GraphData {

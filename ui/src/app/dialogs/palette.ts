@@ -6,6 +6,7 @@ import { effectiveTypes, nodeType, resolveType } from "../../edit/schema";
 import { isSchemaNode } from "../../edit/types";
 import { hostedThoughts } from "../../edit/thoughtIndex";
 import { chipsToDisplay, thoughtParts } from "../../edit/thoughtText";
+import { capturedAt } from "../../edit/thoughtTime";
 
 /** Wait after typing before asking every space; only from 2 characters on. */
 export const FEDERATED_DELAY_MS = 260;
@@ -92,7 +93,7 @@ export function thoughtRows(graph: GraphData | null | undefined, text: string): 
     const all = chipsToDisplay(th.body).toLowerCase();
     if (!words.every((w) => all.includes(w))) continue;
     const lt = title.toLowerCase();
-    const at = Date.parse(th.at);
+    const at = Date.parse(capturedAt(th));
     hits.push({
       id: th.id,
       title,

@@ -5,6 +5,7 @@ import { EVENTS } from "../../app/events";
 import { useNav } from "../../app/NavContext";
 import { ageText } from "./todayModel";
 import { thoughtDisplay } from "../../edit/thoughtText";
+import { capturedAt } from "../../edit/thoughtTime";
 import { typeDef } from "../../edit/types";
 import { useEngineQuery } from "../../engine/useEngineQuery";
 import { useI18n } from "../../i18n/i18n";
@@ -116,7 +117,7 @@ export function ThoughtsPage() {
                     {t("thoughts.on", { host: hostLabel })}
                   </button>
                   <span className="zp-today-age">
-                    {ageText(thought.at, now, locale === "ko" ? "ko-KR" : "en-US")}
+                    {ageText(capturedAt(thought), now, locale === "ko" ? "ko-KR" : "en-US")}
                   </span>
                 </li>
               ))}

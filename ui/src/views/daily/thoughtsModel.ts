@@ -2,6 +2,7 @@
 // in their order, then the others by name), each group newest first.
 import type { GraphData, Thought } from "../../engine/types";
 import { THOUGHT_TYPES } from "../../edit/types";
+import { capturedMs } from "../../edit/thoughtTime";
 
 export interface HostedThought {
   thought: Thought;
@@ -14,10 +15,6 @@ export interface ThoughtGroup {
   items: HostedThought[];
 }
 
-const timeOf = (t: Thought) => {
-  const ms = Date.parse(t.at);
-  return Number.isNaN(ms) ? 0 : ms;
-};
 
 export function allThoughts(graph: GraphData | null | undefined): HostedThought[] {
   const labels = new Map((graph?.nodes ?? []).map((n) => [n.id, n.label]));
@@ -51,7 +48,7 @@ export function thoughtGroups(
     type,
     items: (byType.get(type) ?? [])
       .map((h, i) => ({ h, i }))
-      .sort((a, b) => timeOf(b.h.thought) - timeOf(a.h.thought) || a.i - b.i)
+      .sort((a, b) => capturedMs(b.h.thought) - capturedMs(a.h.thought) || a.i - b.i)
       .map(({ h }) => h),
   }));
 }

@@ -10,6 +10,7 @@ import { EVENTS } from "../../app/events";
 import { useNav } from "../../app/NavContext";
 import { splitRoute } from "../../app/routes";
 import { ageShort } from "../../edit/dates";
+import { capturedAt } from "../../edit/thoughtTime";
 import { typeDef, type Layer } from "../../edit/types";
 import { useEngineQuery } from "../../engine/useEngineQuery";
 import { useI18n } from "../../i18n/i18n";
@@ -299,7 +300,7 @@ export function RegistryScreen() {
                     {typeDef(th.thought.type).sigil}
                   </span>
                   <span className="zp-ellipsis">{th.title}</span>
-                  <span className="zp-muted zp-registry-refs">{ageShort(th.thought.at)}</span>
+                  <span className="zp-muted zp-registry-refs">{ageShort(capturedAt(th.thought))}</span>
                 </button>
               );
             })}

@@ -8,6 +8,7 @@ import { useNav } from "../../app/NavContext";
 import { ageShort } from "../../edit/dates";
 import { thoughtTypeName } from "../../widgets/thoughts/labels";
 import { thoughtDisplay } from "../../edit/thoughtText";
+import { capturedAt } from "../../edit/thoughtTime";
 import { typeDef } from "../../edit/types";
 import { useEngineQuery } from "../../engine/useEngineQuery";
 import { useI18n } from "../../i18n/i18n";
@@ -230,7 +231,7 @@ export function ThinkingMap({ spaceId, preselect }: { spaceId: string; preselect
               <span style={{ color: typeDef(card.thought.type).color }}>
                 {thoughtTypeName(t, card.thought.type)}
               </span>
-              <span className="zp-muted">{ageShort(card.thought.at)}</span>
+              <span className="zp-muted">{ageShort(capturedAt(card.thought))}</span>
             </div>
             <strong>{cardParts.title}</strong>
             {cardParts.detail && <p>{cardParts.detail}</p>}

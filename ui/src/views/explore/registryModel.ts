@@ -7,6 +7,7 @@ import { isTruthy } from "../../edit/entityFacts";
 import { effectiveTypes, nodeType, resolveType } from "../../edit/schema";
 import { isSchemaNode, THOUGHT_TYPES, type Layer, type TypeDef } from "../../edit/types";
 import { thoughtParts } from "../../edit/thoughtText";
+import { capturedAt } from "../../edit/thoughtTime";
 
 export interface RegistryItem {
   id: string;
@@ -183,7 +184,11 @@ function thoughtGroups(graph: GraphData | null | undefined, q: string): ThoughtG
     .map(([type, rows]) => ({
       type,
       rows: rows.sort((a, b) =>
-        a.thought.at < b.thought.at ? 1 : a.thought.at > b.thought.at ? -1 : 0,
+        capturedAt(a.thought) < capturedAt(b.thought)
+          ? 1
+          : capturedAt(a.thought) > capturedAt(b.thought)
+            ? -1
+            : 0,
       ),
     }));
 }

@@ -3,6 +3,7 @@
 import type { Thought } from "../../engine/types";
 import { ageShort, shortDate } from "../../edit/dates";
 import { thoughtDisplay } from "../../edit/thoughtText";
+import { capturedAt } from "../../edit/thoughtTime";
 import { useI18n } from "../../i18n/i18n";
 import { StatusMenu } from "./StatusMenu";
 import { thoughtTypeName, typeColor, typeSigil } from "./labels";
@@ -89,7 +90,7 @@ export function ThoughtCard({
               {t("thoughts.col.due")} {shortDate(thought.due, locale)}
             </span>
           )}
-          <span className="zp-thought-age">{pending ? t("thoughts.saving") : age(thought.at)}</span>
+          <span className="zp-thought-age">{pending ? t("thoughts.saving") : age(capturedAt(thought))}</span>
         </div>
       </div>
     </article>

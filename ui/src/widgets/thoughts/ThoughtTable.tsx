@@ -4,6 +4,7 @@ import type { Thought } from "../../engine/types";
 import { tableView, type TableSort, type TableSortKey } from "../../edit/board";
 import { shortDate } from "../../edit/dates";
 import { thoughtDisplay } from "../../edit/thoughtText";
+import { capturedAt } from "../../edit/thoughtTime";
 import { useI18n } from "../../i18n/i18n";
 import { useAge } from "./ThoughtCard";
 import { thoughtTypeName, typeColor, typeSigil } from "./labels";
@@ -80,7 +81,7 @@ export function ThoughtTable({ thoughts, pending, onOpen }: ThoughtTableProps) {
               </td>
               <td className="zp-td-due">{th.due ? shortDate(th.due, locale) : "—"}</td>
               <td className="zp-td-when">
-                {pending.has(th.id) ? t("thoughts.saving") : age(th.at)}
+                {pending.has(th.id) ? t("thoughts.saving") : age(capturedAt(th))}
               </td>
             </tr>
           );

@@ -5,6 +5,7 @@ import type { GraphData, Thought } from "../../../engine/types";
 import { replaceTrigger, triggerAt, type Trigger } from "../../../edit/captureTrigger";
 import { refOf, displayName } from "../../../edit/entityRef";
 import { thoughtDisplay, findThought } from "../../../edit/thoughtText";
+import { capturedMs } from "../../../edit/thoughtTime";
 import { CAPTURE_TODO_STATUSES, THOUGHT_TYPES, isSchemaNode } from "../../../edit/types";
 import { useI18n } from "../../../i18n/i18n";
 import { DatePicker } from "../../../widgets/DatePicker";
@@ -95,7 +96,7 @@ export function ThoughtForm({ draft, onChange, graph, hostId, resolvedHost }: Th
       if (hostId && h !== hostId) continue;
       for (const th of list) if (th.id) pool.push({ thought: th, host: h });
     }
-    pool.sort((a, b) => Date.parse(b.thought.at) - Date.parse(a.thought.at));
+    pool.sort((a, b) => capturedMs(b.thought) - capturedMs(a.thought));
     for (const { thought, host } of pool) {
       const title = thoughtDisplay(thought.body).title;
       if (q && !title.toLowerCase().includes(q)) continue;

@@ -12,6 +12,7 @@ import { displayName, refOf, type EntityRef } from "../../../edit/entityRef";
 import { isFavorite, onFavoritesChange, toggleFavorite } from "../../../edit/favorites";
 import { editThoughtRecord, statusChangeRecord, type Rendered } from "../../../edit/operations";
 import { chipLabels, dueChangeRecord } from "../../../edit/thoughtEdits";
+import { capturedAt } from "../../../edit/thoughtTime";
 import {
   continuesFrom,
   displayToChips,
@@ -100,7 +101,7 @@ function ThoughtView({ thought, hostId, graph, spaceId }: ViewProps) {
   const status = shown.status ?? thought.status;
   const due = shown.due ?? thought.due;
   const { title, detail } = thoughtDisplay(thought.body);
-  const age = useAge()(thought.at);
+  const age = useAge()(capturedAt(thought));
 
   async function commit(rendered: Rendered, undo: () => void): Promise<boolean> {
     setError(null);
@@ -191,7 +192,7 @@ function ThoughtView({ thought, hostId, graph, spaceId }: ViewProps) {
           </>
         )}
         {age && (
-          <span className="zp-think-age" title={thought.at}>
+          <span className="zp-think-age" title={capturedAt(thought)}>
             {age}
           </span>
         )}
