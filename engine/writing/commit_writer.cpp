@@ -46,10 +46,15 @@ CommitReceipt commit_zmd(const MemoryRepository& repo, const ZmdCommit& commit) 
   // The subject is the commit's first line; a line break in it would start the body or
   // forge a header.
   require_single_line("subject", subject);
+  size_t header_bytes = 0;
   for (const auto& [key, value] : commit.headers) {
     require_single_line("header name", key);
     if (value) require_single_line("header " + key, *value);
+    header_bytes += key.size() + (value ? value->size() : 0);
   }
+  // Headers are part of the commit message that every history read parses; they get the
+  // body's bound.
+  if (header_bytes > kMaxBodyBytes) throw Error("headers must be 64KB or less");
 
   std::string sha;
   {

@@ -47,6 +47,7 @@ TEST(SpaceCommit, LimitsAreCheckedBeforeAnythingIsWritten) {
        "[[A]]",
        {{"ZCP-Type", "note\nZCP-Agent: ai"}},
        "header ZCP-Type must be a single line"},
+      {"ok", "[[A]]", {{"ZCP-Note", std::string(65536, 'n')}}, "headers must be 64KB or less"},
   };
   for (const auto& c : cases)
     EXPECT_EQ(error_of([&] {
