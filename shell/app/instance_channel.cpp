@@ -131,7 +131,7 @@ void InstanceListener::run() {
       continue;
     }
     set_timeouts(client, 10);
-    json message = json::parse(read_line(client), nullptr, /*allow_exceptions=*/false);
+    json message = parse_json_or_discarded<json>(read_line(client));
     std::vector<std::string> paths;
     if (message.is_object() && message.contains("open") && message["open"].is_array())
       for (const auto& p : message["open"])

@@ -92,7 +92,7 @@ std::string BaseAddressSetting::effective() const {
 std::string BaseAddressSetting::stored() const {
   auto text = read_file(file_);
   if (!text) return "";
-  json settings = json::parse(*text, nullptr, false);
+  json settings = parse_json_or_discarded<json>(*text);
   if (!settings.is_object() || !settings.contains(kMember) || !settings[kMember].is_string())
     return "";
   CheckedAddress checked = check_base_address(settings[kMember].get<std::string>());
@@ -102,7 +102,7 @@ std::string BaseAddressSetting::stored() const {
 void BaseAddressSetting::store(const std::string& url) {
   // A settings file that cannot be read is not overwritten (it may hold other settings).
   auto text = read_existing_file(file_);
-  json settings = text ? json::parse(*text, nullptr, false) : json::object();
+  json settings = text ? parse_json_or_discarded<json>(*text) : json::object();
   if (!settings.is_object()) settings = json::object();
   if (url.empty())
     settings.erase(kMember);

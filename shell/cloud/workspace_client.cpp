@@ -5,6 +5,7 @@
 #include "util/error.h"
 #include "util/http_client.h"
 #include "util/text.h"
+#include "util/json.h"
 
 namespace zephol::shell {
 namespace {
@@ -86,7 +87,7 @@ std::optional<ojson> WorkspaceClient::exchange(const std::string& method, const 
     return std::nullopt;  // libcurl's text may hold the address, never the body
   }
   // Whatever the status, a JSON object is the service's answer.
-  ojson parsed = ojson::parse(answer.body, nullptr, /*allow_exceptions=*/false);
+  ojson parsed = parse_json_or_discarded(answer.body);
   if (!parsed.is_object()) return std::nullopt;
   return parsed;
 }

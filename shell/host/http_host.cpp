@@ -15,6 +15,7 @@
 #include "app/commands.h"
 #include "host/assets.h"
 #include "util/error.h"
+#include "util/json.h"
 
 namespace zephol::shell {
 
@@ -264,7 +265,7 @@ void HttpHost::install_routes() {
     const std::string name = req.matches[1];
     ojson args = ojson::object();
     if (!req.body.empty()) {
-      args = ojson::parse(req.body, nullptr, /*allow_exceptions=*/false);
+      args = parse_json_or_discarded(req.body);
       if (args.is_discarded()) {
         reply_json(res, 400, failure("the request body is not JSON"));
         return;

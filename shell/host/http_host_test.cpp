@@ -124,6 +124,13 @@ TEST_F(HttpHostTest, CommandsRoundTripThroughTheRealEngine) {
   auto bad = client_->Post("/ipc/call_sidecar", auth(), "{not json", "application/json");
   ASSERT_TRUE(bad);
   EXPECT_EQ(bad->status, 400);
+  // Nesting too deep to copy safely is refused like any other unreadable body, and the host
+  // keeps serving.
+  auto deep = client_->Post("/ipc/call_sidecar", auth(),
+                            "{\"a\":" + std::string(100000, '[') + std::string(100000, ']') + "}",
+                            "application/json");
+  ASSERT_TRUE(deep);
+  EXPECT_EQ(deep->status, 400);
   auto empty = client_->Post("/ipc/take_pending_souls", auth(), "", "application/json");
   ASSERT_TRUE(empty);
   EXPECT_EQ(ojson::parse(empty->body)["ok"], true);
