@@ -18,6 +18,19 @@ export class AppPage {
     await this.app().waitFor({ state: "visible", timeout });
   }
 
+  /** Stores a theme and a language, reloads and waits for the frame again. */
+  async look(theme: "light" | "dark", locale: "en" | "ko"): Promise<void> {
+    await this.page.evaluate(
+      ([th, lo]) => {
+        localStorage.setItem("zephol.theme", th);
+        localStorage.setItem("zephol.locale", lo);
+      },
+      [theme, locale],
+    );
+    await this.page.reload();
+    await this.waitForApp();
+  }
+
   async seen(): Promise<string[]> {
     return this.page.evaluate(() => (window as unknown as { __zpSeen: string[] }).__zpSeen);
   }

@@ -4,26 +4,17 @@ import fs from "node:fs";
 import http from "node:http";
 import type { AddressInfo } from "node:net";
 import path from "node:path";
-import type { Browser, Page } from "playwright-core";
-import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
+import type { Page } from "playwright-core";
+import { describe, expect, it } from "vitest";
 import { Client } from "../../tests/mcp/node_modules/@modelcontextprotocol/sdk/dist/esm/client/index.js";
 import { StdioClientTransport } from "../../tests/mcp/node_modules/@modelcontextprotocol/sdk/dist/esm/client/stdio.js";
 import { toDateKey } from "../src/edit/dates";
-import { AppPage } from "./appPage";
-import {
-  launchBrowser,
-  missingBinaries,
-  newPage,
-  shot,
-  sidecarPath,
-  startApp,
-  type RunningApp,
-} from "./harness";
+import { dataRootEnv, missingBinaries, shot, sidecarPath } from "./harness";
 import { CalendarPage } from "./pages/calendarPage";
 import { InboxPage } from "./pages/inboxPage";
 import { LensPage } from "./pages/lensPage";
 import { TodayPage } from "./pages/todayPage";
-import { bootstrap, engineOf, openSeeded, documents, git, seed } from "./seed";
+import { documents, git, seed, shellPerTest } from "./seed";
 
 const missing = missingBinaries();
 
@@ -50,26 +41,15 @@ function recordCalls(page: Page): string[] {
 }
 
 describe.skipIf(missing !== null)("daily screens in the desktop shell", () => {
-  let browser: Browser;
-  let running: RunningApp | null = null;
-
-  beforeAll(async () => {
-    browser = await launchBrowser();
-  });
-  afterAll(async () => {
-    await browser?.close();
-  });
-  afterEach(async () => {
-    await running?.stop();
-    running = null;
-  });
+  const shell = shellPerTest();
 
   async function boot(bodies: readonly string[], route = "/today") {
-    let calls: ReturnType<typeof recordCalls> | null = null;
-    const seeded = await openSeeded(browser, bodies, (page) => (calls = recordCalls(page)));
-    running = seeded.run;
+    let calls: string[] = [];
+    const seeded = await shell.openSeeded(bodies, {
+      beforeOpen: (page) => (calls = recordCalls(page)),
+    });
     if (route !== "/today") await seeded.page.goto(`${seeded.origin}${route}`);
-    return { ...seeded, calls: calls! };
+    return { ...seeded, calls };
   }
 
   it("Today ranks the seeded work, captures with a parent, and asks for no briefing without a key", async () => {
@@ -123,16 +103,17 @@ describe.skipIf(missing !== null)("daily screens in the desktop shell", () => {
     await new Promise<void>((resolve) => server.listen(0, "127.0.0.1", resolve));
     try {
       const port = (server.address() as AddressInfo).port;
-      running = await startApp("e2e", { ZEPHOL_ANTHROPIC_BASE_URL: `http://127.0.0.1:${port}` });
-      const engine = engineOf(running);
-      const space = await bootstrap(engine);
-      await seed(engine, space, PROJECTS);
-      await engine.call("ai.set_key", { key: "sk-e2e-stand-in" });
-      const { page } = await newPage(browser);
-      const calls = recordCalls(page);
-      const app = new AppPage(page);
-      await app.open(running.url);
-      await app.waitForApp();
+      let calls: string[] = [];
+      const { page, app } = await shell.openSeeded(
+        async (engine, space) => {
+          await seed(engine, space, PROJECTS);
+          await engine.call("ai.set_key", { key: "sk-e2e-stand-in" });
+        },
+        {
+          env: { ZEPHOL_ANTHROPIC_BASE_URL: `http://127.0.0.1:${port}` },
+          beforeOpen: (p) => (calls = recordCalls(p)),
+        },
+      );
 
       const today = new TodayPage(page);
       await expect
@@ -164,14 +145,7 @@ describe.skipIf(missing !== null)("daily screens in the desktop shell", () => {
       "[[Use SQLite]]\n>>type: tool",
       "[[Storage Plan]]\n>>type: project\n>>status: active",
     ]);
-    const env: Record<string, string> = {
-      PATH: process.env.PATH ?? "/usr/bin:/bin",
-      HOME: path.join(run.root, "home"),
-      ZEPHOL_DIR: run.dataRoot,
-      ZEPHOL_USER_ID: "e2e",
-      GIT_CONFIG_GLOBAL: path.join(run.root, "gitconfig"),
-      GIT_CONFIG_NOSYSTEM: "1",
-    };
+    const env = dataRootEnv(run.root, run.userId);
     const client = new Client({ name: "zephol-daily-e2e", version: "1.0.0" });
     await client.connect(new StdioClientTransport({ command: sidecarPath, args: ["serve"], env }));
     const commit = async (args: Record<string, unknown>) => {

@@ -1,12 +1,11 @@
 // Editing memory on the entity page, against the real desktop shell and engine: every
 // gesture becomes a commit on the same entity, and refused input writes nothing.
-import type { Browser } from "playwright-core";
-import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
+import { describe, expect, it } from "vitest";
 import { AppPage } from "./appPage";
-import { launchBrowser, missingBinaries, shot, type RunningApp } from "./harness";
+import { missingBinaries, shot } from "./harness";
 import { EntityPage } from "./pages/entityPage";
 import { ToastPage } from "./pages/toastPage";
-import { openSeeded, commitCount, documents, git } from "./seed";
+import { commitCount, documents, git, shellPerTest } from "./seed";
 
 const missing = missingBinaries();
 
@@ -18,23 +17,10 @@ const SEED = [
 ];
 
 describe.skipIf(missing !== null)("entity page in the desktop shell", () => {
-  let browser: Browser;
-  let running: RunningApp | null = null;
-
-  beforeAll(async () => {
-    browser = await launchBrowser();
-  });
-  afterAll(async () => {
-    await browser?.close();
-  });
-  afterEach(async () => {
-    await running?.stop();
-    running = null;
-  });
+  const shell = shellPerTest();
 
   async function boot() {
-    const seeded = await openSeeded(browser, SEED);
-    running = seeded.run;
+    const seeded = await shell.openSeeded(SEED);
     return { ...seeded, entity: new EntityPage(seeded.page) };
   }
 

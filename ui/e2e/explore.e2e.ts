@@ -1,15 +1,14 @@
 // The whole-space views against the real desktop shell and engine: the Map draws the
 // seeded graph and keeps its layout across a reload, the Registry groups and searches,
 // the Projects view commits status and filing, and Command-K reaches other spaces.
-import type { Browser } from "playwright-core";
-import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
+import { describe, expect, it } from "vitest";
 import { AppPage } from "./appPage";
-import { launchBrowser, missingBinaries, shot, type RunningApp } from "./harness";
+import { missingBinaries, shot } from "./harness";
 import { MapPage } from "./pages/mapPage";
 import { PalettePage } from "./pages/palettePage";
 import { ProjectPage } from "./pages/projectPage";
 import { RegistryPage } from "./pages/registryPage";
-import { openSeeded, documents, seed } from "./seed";
+import { documents, seed, shellPerTest } from "./seed";
 
 const missing = missingBinaries();
 
@@ -36,25 +35,8 @@ const SEED = [
 ];
 
 describe.skipIf(missing !== null)("explore views in the desktop shell", () => {
-  let browser: Browser;
-  let running: RunningApp | null = null;
-
-  beforeAll(async () => {
-    browser = await launchBrowser();
-  });
-  afterAll(async () => {
-    await browser?.close();
-  });
-  afterEach(async () => {
-    await running?.stop();
-    running = null;
-  });
-
-  async function boot(bodies: readonly string[] = SEED) {
-    const seeded = await openSeeded(browser, bodies);
-    running = seeded.run;
-    return seeded;
-  }
+  const shell = shellPerTest();
+  const boot = (bodies: readonly string[] = SEED) => shell.openSeeded(bodies);
 
   it("the Map draws the seeded nodes, keeps them in place across a reload, filters, and opens a node's page", async () => {
     const { page, origin, engine, space } = await boot();

@@ -1,20 +1,9 @@
 // The interface frame against the real desktop shell and engine.
 import fs from "node:fs";
 import path from "node:path";
-import type { Browser } from "playwright-core";
-import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
-import { AppPage } from "./appPage";
-import {
-  enginePid,
-  launchBrowser,
-  missingBinaries,
-  newPage,
-  screenshotDir,
-  shellPath,
-  shot,
-  startApp,
-  type RunningApp,
-} from "./harness";
+import { beforeAll, describe, expect, it } from "vitest";
+import { enginePid, missingBinaries, screenshotDir, shellPath, shot } from "./harness";
+import { shellPerTest } from "./seed";
 
 const missing = missingBinaries();
 if (missing) {
@@ -25,29 +14,11 @@ if (missing) {
 }
 
 describe.skipIf(missing !== null)("interface frame in the desktop shell", () => {
-  let browser: Browser;
-  let running: RunningApp | null = null;
-
-  beforeAll(async () => {
+  beforeAll(() => {
     screenshotDir();
-    browser = await launchBrowser();
   });
-  afterAll(async () => {
-    await browser?.close();
-  });
-  afterEach(async () => {
-    await running?.stop();
-    running = null;
-  });
-
-  async function boot() {
-    running = await startApp("e2e");
-    const { context, page } = await newPage(browser);
-    const app = new AppPage(page);
-    await app.open(running.url);
-    await app.waitForApp();
-    return { context, page, app, run: running };
-  }
+  const shell = shellPerTest();
+  const boot = () => shell.openApp();
 
   it("first start on an empty data root shows the splash, bootstraps the identity space and shows it", async () => {
     const { page, app, run } = await boot();

@@ -53,8 +53,26 @@ export interface RunningApp {
   shell: ChildProcess;
   root: string;
   dataRoot: string;
+  userId: string;
   stderr: () => string;
   stop(): Promise<void>;
+}
+
+/**
+ * What puts a process on the data root under `root` as `userId`: its home, the git identity
+ * written there and no system git configuration. A second shell or `serve` started with it
+ * sees the same spaces as the running one.
+ */
+export function dataRootEnv(root: string, userId = "e2e") {
+  const home = path.join(root, "home");
+  return {
+    PATH: process.env.PATH ?? "/usr/bin:/bin",
+    HOME: home,
+    ZEPHOL_DIR: path.join(home, ".zephol"),
+    ZEPHOL_USER_ID: userId,
+    GIT_CONFIG_GLOBAL: path.join(root, "gitconfig"),
+    GIT_CONFIG_NOSYSTEM: "1",
+  };
 }
 
 /** Starts `desktop-shell --no-window` on a fresh data root and waits for its address. */
@@ -63,18 +81,15 @@ export async function startApp(
   extraEnv: Record<string, string> = {},
 ): Promise<RunningApp> {
   const root = fs.mkdtempSync(path.join(os.tmpdir(), "zephol-e2e-"));
-  const home = path.join(root, "home");
-  const dataRoot = path.join(home, ".zephol");
-  fs.mkdirSync(home, { recursive: true });
-  const gitconfig = path.join(root, "gitconfig");
-  fs.writeFileSync(gitconfig, "[user]\n\tname = E2E Tester\n\temail = e2e@example.invalid\n");
+  const base = dataRootEnv(root, userId);
+  const dataRoot = base.ZEPHOL_DIR;
+  fs.mkdirSync(base.HOME, { recursive: true });
+  fs.writeFileSync(
+    base.GIT_CONFIG_GLOBAL,
+    "[user]\n\tname = E2E Tester\n\temail = e2e@example.invalid\n",
+  );
   const env: NodeJS.ProcessEnv = {
-    PATH: process.env.PATH ?? "/usr/bin:/bin",
-    HOME: home,
-    ZEPHOL_DIR: dataRoot,
-    ZEPHOL_USER_ID: userId,
-    GIT_CONFIG_GLOBAL: gitconfig,
-    GIT_CONFIG_NOSYSTEM: "1",
+    ...base,
     ZEPHOL_SIDECAR_PATH: sidecarPath,
     ZEPHOL_DEV: "1",
     LANG: "C.UTF-8",
@@ -112,6 +127,7 @@ export async function startApp(
     shell,
     root,
     dataRoot,
+    userId,
     stderr: () => err,
     async stop() {
       if (shell.exitCode === null && shell.signalCode === null) {

@@ -1,14 +1,15 @@
 // Seeding and reading a space for end-to-end tests, through the same doors the page
 // uses: engine methods over the shell's call_sidecar command, and the space's git
-// repository on disk.
+// repository on disk. Also the one way a test opens the interface on a seeded shell.
 import { execFileSync } from "node:child_process";
 import fs from "node:fs";
 import path from "node:path";
 import { createEngineClient, type EngineClient } from "../src/engine/client";
 import { createHttpShell } from "../src/shell/adapter";
-import type { Browser, Page } from "playwright-core";
+import type { Browser, BrowserContext, Page } from "playwright-core";
+import { afterAll, afterEach, beforeAll } from "vitest";
 import { AppPage } from "./appPage";
-import { newPage, startApp, type RunningApp } from "./harness";
+import { launchBrowser, newPage, startApp, type RunningApp } from "./harness";
 
 /** An engine client over the running shell's loopback host, as the page has one. */
 export function engineOf(run: RunningApp): EngineClient {
@@ -64,38 +65,111 @@ export function documents(run: RunningApp, spaceId: string): string {
   return files.map((f) => fs.readFileSync(path.join(spaceDir(run, spaceId), f), "utf8")).join("\n");
 }
 
-export interface SeededApp {
+export interface OpenedApp {
   page: Page;
+  context: BrowserContext;
   app: AppPage;
   run: RunningApp;
   engine: EngineClient;
-  space: string;
   origin: string;
 }
 
+export interface SeededApp extends OpenedApp {
+  space: string;
+}
+
+export interface OpenOptions {
+  /** Added to the shell's environment (see startApp). */
+  env?: Record<string, string>;
+  /** Sees the page before its first navigation. */
+  beforeOpen?: (page: Page) => void;
+}
+
 /**
- * Starts the shell on a fresh data root, seeds its identity space with `bodies` and opens
- * the interface on it. `beforeOpen` sees the page before the first navigation. When a
- * step fails the shell is stopped again, so nothing outlives the test.
+ * What the identity space holds before the page opens: ZMD bodies, each committed in
+ * order, or the test's own step (seeding in its own way, setting a key, waiting for the
+ * engine to be ready).
  */
-export async function openSeeded(
+export type Seeding = readonly string[] | ((engine: EngineClient, space: string) => Promise<void>);
+
+/**
+ * Starts the shell on a fresh data root, runs `prepare` on it, then opens the interface and
+ * waits until it shows. When a step fails the shell is stopped again, so nothing outlives
+ * the test.
+ */
+async function openWith<T extends object>(
   browser: Browser,
-  bodies: readonly string[],
-  beforeOpen?: (page: Page) => void,
-): Promise<SeededApp> {
-  const run = await startApp("e2e");
+  options: OpenOptions,
+  prepare: (engine: EngineClient) => Promise<T>,
+): Promise<OpenedApp & T> {
+  const run = await startApp("e2e", options.env);
   try {
     const engine = engineOf(run);
-    const space = await bootstrap(engine);
-    await seed(engine, space, bodies);
-    const { page } = await newPage(browser);
-    beforeOpen?.(page);
+    const prepared = await prepare(engine);
+    const { context, page } = await newPage(browser);
+    options.beforeOpen?.(page);
     const app = new AppPage(page);
     await app.open(run.url);
     await app.waitForApp();
-    return { page, app, run, engine, space, origin: new URL(run.url).origin };
+    return { ...prepared, page, context, app, run, engine, origin: new URL(run.url).origin };
   } catch (e) {
     await run.stop();
     throw e;
   }
+}
+
+/**
+ * Opens the interface on an empty data root: the page bootstraps the identity space itself
+ * and the first-run dialogs open.
+ */
+export function openApp(browser: Browser, options: OpenOptions = {}): Promise<OpenedApp> {
+  return openWith(browser, options, async () => ({}));
+}
+
+/** Opens the interface on an identity space that already holds `seeding`. */
+export function openSeeded(
+  browser: Browser,
+  seeding: Seeding,
+  options: OpenOptions = {},
+): Promise<SeededApp> {
+  return openWith(browser, options, async (engine) => {
+    const space = await bootstrap(engine);
+    if (typeof seeding === "function") await seeding(engine, space);
+    else await seed(engine, space, seeding);
+    return { space };
+  });
+}
+
+/**
+ * The hooks of a file whose tests each open their own shell: one browser for the file, and
+ * after each test the shell it opened is stopped, then what it handed to `defer` is undone
+ * in the order given.
+ */
+export function shellPerTest() {
+  let browser: Browser | null = null;
+  let running: RunningApp | null = null;
+  const deferred: Array<() => unknown> = [];
+  beforeAll(async () => {
+    browser = await launchBrowser();
+  });
+  afterAll(async () => {
+    await browser?.close();
+  });
+  afterEach(async () => {
+    await running?.stop();
+    running = null;
+    for (const undo of deferred.splice(0)) await undo();
+  });
+  const started = <T extends OpenedApp>(opened: T): T => {
+    running = opened.run;
+    return opened;
+  };
+  return {
+    openApp: async (options?: OpenOptions) => started(await openApp(browser!, options)),
+    openSeeded: async (seeding: Seeding, options?: OpenOptions) =>
+      started(await openSeeded(browser!, seeding, options)),
+    defer(undo: () => unknown): void {
+      deferred.push(undo);
+    },
+  };
 }

@@ -4,12 +4,10 @@
 // Command-K palette finds the English memory it shares no word with.
 import os from "node:os";
 import path from "node:path";
-import type { Browser } from "playwright-core";
-import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
-import { AppPage } from "./appPage";
-import { launchBrowser, missingBinaries, newPage, startApp, type RunningApp } from "./harness";
+import { describe, expect, it } from "vitest";
+import { missingBinaries } from "./harness";
 import { PalettePage } from "./pages/palettePage";
-import { bootstrap, engineOf, seed } from "./seed";
+import { seed, shellPerTest, type Seeding } from "./seed";
 
 const missing = missingBinaries();
 
@@ -26,49 +24,32 @@ function modelEnv(): Record<string, string> {
 }
 
 describe.skipIf(missing !== null)("semantic search in the desktop shell", () => {
-  let browser: Browser;
-  let running: RunningApp | null = null;
-
-  beforeAll(async () => {
-    browser = await launchBrowser();
-  });
-  afterAll(async () => {
-    await browser?.close();
-  });
-  afterEach(async () => {
-    await running?.stop();
-    running = null;
-  });
+  const shell = shellPerTest();
 
   it("a Korean question finds an English memory once the model is ready", async (ctx) => {
-    running = await startApp("e2e", modelEnv());
-    const engine = engineOf(running);
-    const space = await bootstrap(engine);
-    await seed(engine, space, [
-      "[[Kettle Plan]]\n>>what: boil water faster in the morning",
-      "[[Hiring Round]]\n>>what: two new engineers join in spring",
-    ]);
-    // The model loads in the background (fetched once per machine); allow it minutes.
-    let state = "";
-    let error = "";
-    for (let i = 0; i < 600 && state !== "ready"; i++) {
-      const status = (await engine.semanticStatus()) as { state: string; error?: string };
-      state = status.state;
-      if (state === "error") {
-        error = status.error ?? "";
-        break;
+    const seedAndLoadModel: Seeding = async (engine, space) => {
+      await seed(engine, space, [
+        "[[Kettle Plan]]\n>>what: boil water faster in the morning",
+        "[[Hiring Round]]\n>>what: two new engineers join in spring",
+      ]);
+      // The model loads in the background (fetched once per machine); allow it minutes.
+      let state = "";
+      let error = "";
+      for (let i = 0; i < 600 && state !== "ready"; i++) {
+        const status = (await engine.semanticStatus()) as { state: string; error?: string };
+        state = status.state;
+        if (state === "error") {
+          error = status.error ?? "";
+          break;
+        }
+        await new Promise((r) => setTimeout(r, 200));
       }
-      await new Promise((r) => setTimeout(r, 200));
-    }
-    if (state === "error" && /cannot reach the model hub|has no revision/.test(error)) {
-      ctx.skip(`the model hub cannot be reached from this machine: ${error}`);
-    }
-    expect(state, error).toBe("ready");
-
-    const { page } = await newPage(browser);
-    const app = new AppPage(page);
-    await app.open(running.url);
-    await app.waitForApp();
+      if (state === "error" && /cannot reach the model hub|has no revision/.test(error)) {
+        ctx.skip(`the model hub cannot be reached from this machine: ${error}`);
+      }
+      expect(state, error).toBe("ready");
+    };
+    const { page } = await shell.openSeeded(seedAndLoadModel, { env: modelEnv() });
     const palette = new PalettePage(page);
     await palette.open();
     await palette.input().fill("물을 빨리 끓이는 방법");

@@ -3,20 +3,11 @@
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
-import type { Browser, Page } from "playwright-core";
-import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
-import { AppPage } from "./appPage";
-import {
-  launchBrowser,
-  missingBinaries,
-  newPage,
-  shot,
-  startApp,
-  type RunningApp,
-} from "./harness";
+import { describe, expect, it } from "vitest";
+import { missingBinaries, shot } from "./harness";
 import { SettingsPage } from "./pages/settingsPage";
 import { SetupPage } from "./pages/setupPage";
-import { commitCount, documents, engineOf, git, openSeeded } from "./seed";
+import { commitCount, documents, engineOf, git, shellPerTest } from "./seed";
 
 const missing = missingBinaries();
 
@@ -29,42 +20,16 @@ function fakeClis(): string {
   return dir;
 }
 
-async function lightKorean(page: Page): Promise<void> {
-  await page.evaluate(() => {
-    localStorage.setItem("zephol.theme", "light");
-    localStorage.setItem("zephol.locale", "ko");
-  });
-  await page.reload();
-  await page.getByTestId("app").waitFor({ timeout: 60_000 });
-}
-
 describe.skipIf(missing !== null)("setup screens in the desktop shell", () => {
-  let browser: Browser;
-  let running: RunningApp | null = null;
-  let bin: string | null = null;
-
-  beforeAll(async () => {
-    browser = await launchBrowser();
-  });
-  afterAll(async () => {
-    await browser?.close();
-  });
-  afterEach(async () => {
-    await running?.stop();
-    running = null;
-    if (bin) fs.rmSync(bin, { recursive: true, force: true });
-    bin = null;
-  });
+  const shell = shellPerTest();
 
   it("first run: language, connection dialog, setup form etching three records", async () => {
-    bin = fakeClis();
-    running = await startApp("e2e", { PATH: `${bin}:${process.env.PATH ?? "/usr/bin:/bin"}` });
-    const run = running;
-    const { page } = await newPage(browser);
-    const app = new AppPage(page);
+    const bin = fakeClis();
+    shell.defer(() => fs.rmSync(bin, { recursive: true, force: true }));
+    const { page, run, origin } = await shell.openApp({
+      env: { PATH: `${bin}:${process.env.PATH ?? "/usr/bin:/bin"}` },
+    });
     const setup = new SetupPage(page);
-    await app.open(run.url);
-    await app.waitForApp();
 
     await setup.language().waitFor();
     await shot(page, "first-run-language");
@@ -115,7 +80,6 @@ describe.skipIf(missing !== null)("setup screens in the desktop shell", () => {
 
     const space = await engineOf(run).getActiveSpace();
     const before = commitCount(run, space);
-    const origin = new URL(run.url).origin;
     await page.goto(`${origin}/inbox`);
     await page.getByTestId("inbox-setup-row").click();
     await setup.form().waitFor();
@@ -142,9 +106,9 @@ describe.skipIf(missing !== null)("setup screens in the desktop shell", () => {
   });
 
   it("profile: creates the self node, adds a property and toggles its mask", async () => {
-    const seeded = await openSeeded(browser, ["[[Atlas]]\n>>type: project"]);
-    running = seeded.run;
-    const { page, run, space, origin } = seeded;
+    const { page, app, run, space, origin } = await shell.openSeeded([
+      "[[Atlas]]\n>>type: project",
+    ]);
     const settings = new SettingsPage(page);
     await settings.open(origin, "profile");
     await settings.createCard().waitFor();
@@ -169,7 +133,7 @@ describe.skipIf(missing !== null)("setup screens in the desktop shell", () => {
     await expect.poll(() => page.getByTestId("device-key").innerText()).not.toContain("…");
     await shot(page, "settings-account");
 
-    await lightKorean(page);
+    await app.look("light", "ko");
     await shot(page, "settings-account-ko-light");
     await settings.go("profile");
     await settings.property("role").waitFor();
@@ -191,9 +155,7 @@ describe.skipIf(missing !== null)("setup screens in the desktop shell", () => {
   });
 
   it("schema: creates a type, applies the Identity pack twice and writes nothing the second time", async () => {
-    const seeded = await openSeeded(browser, []);
-    running = seeded.run;
-    const { page, run, space, origin } = seeded;
+    const { page, app, run, space, origin } = await shell.openSeeded([]);
     const settings = new SettingsPage(page);
     await settings.open(origin, "schema");
     await page.getByTestId("schema-empty").waitFor();
@@ -225,7 +187,7 @@ describe.skipIf(missing !== null)("setup screens in the desktop shell", () => {
     await settings.applyOpenPack();
     expect(commitCount(run, space)).toBe(before + 13);
 
-    await lightKorean(page);
+    await app.look("light", "ko");
     await settings.typeRow("role").click();
     await page.getByTestId("type-editor").waitFor();
     await shot(page, "settings-schema-ko-light");

@@ -5,22 +5,12 @@ import { execFileSync, spawn } from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
-import type { Browser, Page } from "playwright-core";
-import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
-import { AppPage } from "./appPage";
-import {
-  launchBrowser,
-  missingBinaries,
-  newPage,
-  shellPath,
-  shot,
-  startApp,
-  type RunningApp,
-} from "./harness";
+import { describe, expect, it } from "vitest";
+import { dataRootEnv, missingBinaries, shellPath, shot, type RunningApp } from "./harness";
 import { PacksDialog } from "./pages/packsDialog";
 import { OpenedFilesDialog, ThisSpacePage } from "./pages/thisSpacePage";
-import { bootstrap, engineOf, git, seed } from "./seed";
-import { TOKEN, startKeyring, startStandIn, type Keyring, type StandIn } from "./workspaceStandIn";
+import { git, shellPerTest } from "./seed";
+import { TOKEN, startKeyring, startStandIn } from "./workspaceStandIn";
 
 const missing = missingBinaries();
 
@@ -42,69 +32,17 @@ function gitIn(cwd: string, args: readonly string[]): string {
 
 /** Starts the shell a second time with a file: it hands the file to the running one. */
 async function openFileWithApp(run: RunningApp, file: string): Promise<void> {
-  const home = path.join(run.root, "home");
   const child = spawn(shellPath, ["--no-window", file], {
-    env: {
-      PATH: process.env.PATH ?? "/usr/bin:/bin",
-      HOME: home,
-      ZEPHOL_DIR: run.dataRoot,
-      ZEPHOL_USER_ID: "e2e",
-      GIT_CONFIG_GLOBAL: path.join(run.root, "gitconfig"),
-      GIT_CONFIG_NOSYSTEM: "1",
-      LANG: "C.UTF-8",
-    },
+    env: { ...dataRootEnv(run.root, run.userId), LANG: "C.UTF-8" },
     stdio: "ignore",
   });
   const code = await new Promise<number | null>((resolve) => child.once("exit", resolve));
   expect(code).toBe(0);
 }
 
-/** Switches theme and language (stored, then reloaded). */
-async function look(page: Page, theme: "light" | "dark", locale: "en" | "ko") {
-  await page.evaluate(
-    ([th, lo]) => {
-      localStorage.setItem("zephol.theme", th);
-      localStorage.setItem("zephol.locale", lo);
-    },
-    [theme, locale],
-  );
-  await page.reload();
-  await new AppPage(page).waitForApp();
-}
-
 describe.skipIf(missing !== null)("packs, invites and sharing in the desktop shell", () => {
-  let browser: Browser;
-  let running: RunningApp | null = null;
-  let standIn: StandIn | null = null;
-  let keyring: Keyring | null = null;
-
-  beforeAll(async () => {
-    browser = await launchBrowser();
-  });
-  afterAll(async () => {
-    await browser?.close();
-  });
-  afterEach(async () => {
-    await running?.stop();
-    running = null;
-    await standIn?.close();
-    standIn = null;
-    await keyring?.stop();
-    keyring = null;
-  });
-
-  async function boot(extraEnv: Record<string, string> = {}) {
-    const run = await startApp("e2e", extraEnv);
-    running = run;
-    const engine = engineOf(run);
-    const space = await bootstrap(engine);
-    await seed(engine, space, SEED);
-    const { page } = await newPage(browser);
-    const app = new AppPage(page);
-    await app.open(run.url);
-    await app.waitForApp();
-    return { run, engine, space, page, origin: new URL(run.url).origin };
-  }
+  const shell = shellPerTest();
+  const boot = (env: Record<string, string> = {}) => shell.openSeeded(SEED, { env });
 
   it("connects a bare remote, syncs, reports a conflict, and an invite opened here is already joined", async () => {
     const { run, space, page, origin } = await boot();
@@ -182,7 +120,7 @@ describe.skipIf(missing !== null)("packs, invites and sharing in the desktop she
   });
 
   it("exports a pack, peeks, lays it over the Map and opens it as a space", async () => {
-    const { run, engine, page, origin } = await boot();
+    const { run, engine, page, app, origin } = await boot();
     const packs = new PacksDialog(page);
     await packs.open(origin, "/map");
     await shot(page, "packs-empty-dark");
@@ -211,19 +149,19 @@ describe.skipIf(missing !== null)("packs, invites and sharing in the desktop she
     expect(await page.getByTestId("map-overlays").innerText()).toContain("me");
     await shot(page, "packs-overlay-map-dark");
 
-    await look(page, "light", "ko");
+    await app.look("light", "ko");
     await packs.open(origin);
     await packs.rows().first().getByTestId("pack-peek").click();
     await packs.peekList().waitFor();
     await shot(page, "packs-light-ko");
     await packs.closePeek();
     await packs.peekList().waitFor({ state: "detached" });
-    await look(page, "dark", "en");
+    await app.look("dark", "en");
 
     await packs.open(origin);
     await packs.rows().first().getByTestId("pack-open").click();
     await packs.dialog().waitFor({ state: "detached", timeout: 60_000 });
-    await expect.poll(() => new AppPage(page).headerSpace().innerText()).toContain("soul-");
+    await expect.poll(() => app.headerSpace().innerText()).toContain("soul-");
 
     // The same pack opened from the file manager: its seal names this device's key.
     const [pack] = (await engine.listPacks()).packs;
@@ -241,9 +179,11 @@ describe.skipIf(missing !== null)("packs, invites and sharing in the desktop she
   });
 
   it("signs in to the hosted workspace, shares, signs out on no_auth, and deletes a space", async () => {
-    standIn = await startStandIn();
-    keyring = await startKeyring(fs.mkdtempSync(path.join(os.tmpdir(), "zephol-keyring-")));
-    const { engine, page, origin, space } = await boot({
+    const standIn = await startStandIn();
+    shell.defer(() => standIn.close());
+    const keyring = await startKeyring(fs.mkdtempSync(path.join(os.tmpdir(), "zephol-keyring-")));
+    shell.defer(() => keyring.stop());
+    const { engine, page, app, origin, space } = await boot({
       ZEPHOL_CLOUD_URL: standIn.url,
       ...keyring.env,
     });
@@ -266,7 +206,7 @@ describe.skipIf(missing !== null)("packs, invites and sharing in the desktop she
     expect(stored).not.toContain("correct horse");
     const whoami = await engine.identityWhoami();
     await expect
-      .poll(() => standIn!.received.find((r) => r.path === "/device/register")?.body.fingerprint)
+      .poll(() => standIn.received.find((r) => r.path === "/device/register")?.body.fingerprint)
       .toBe(whoami.fingerprint);
 
     // Two workspaces: choosing the second switches the sign-in's org.
@@ -274,7 +214,7 @@ describe.skipIf(missing !== null)("packs, invites and sharing in the desktop she
     await choice.waitFor();
     await choice.selectOption("w2");
     await expect
-      .poll(() => standIn!.received.some((r) => r.path === "/workspace/switch"))
+      .poll(() => standIn.received.some((r) => r.path === "/workspace/switch"))
       .toBe(true);
     await page_.shareButton().click();
     await expect
@@ -286,13 +226,13 @@ describe.skipIf(missing !== null)("packs, invites and sharing in the desktop she
     await page.getByTestId("header").getByTestId("shared-badge").waitFor();
     expect(await page_.shareButton().innerText()).toBe("Update share");
     await shot(page, "space-shared-dark");
-    await look(page, "light", "en");
+    await app.look("light", "en");
     await page_.cloud().scrollIntoViewIfNeeded();
     await shot(page, "space-shared-light");
-    await look(page, "dark", "ko");
+    await app.look("dark", "ko");
     await page_.cloud().scrollIntoViewIfNeeded();
     await shot(page, "space-shared-ko");
-    await look(page, "dark", "en");
+    await app.look("dark", "en");
     await page.goto(`${origin}/settings/account`);
     await page.getByTestId("cloud-signed-in").waitFor();
     await shot(page, "account-signed-in-dark");

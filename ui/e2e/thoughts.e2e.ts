@@ -2,14 +2,13 @@
 // dialog shows is what lands in the space's documents, and refused or failed captures
 // write nothing and lose nothing.
 import fs from "node:fs";
-import type { Browser } from "playwright-core";
-import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
+import { describe, expect, it } from "vitest";
 import { thinkAdd } from "../src/edit/operations";
-import { launchBrowser, missingBinaries, shot, type RunningApp } from "./harness";
+import { missingBinaries, shot } from "./harness";
 import { CapturePage } from "./pages/capturePage";
 import { EntityPage } from "./pages/entityPage";
 import { ThoughtBoard, ThoughtPage } from "./pages/thoughtPage";
-import { openSeeded, commitCount, documents, git, spaceDir } from "./seed";
+import { commitCount, documents, git, shellPerTest, spaceDir } from "./seed";
 
 const missing = missingBinaries();
 
@@ -20,25 +19,8 @@ const SEED = [
 ];
 
 describe.skipIf(missing !== null)("thoughts in the desktop shell", () => {
-  let browser: Browser;
-  let running: RunningApp | null = null;
-
-  beforeAll(async () => {
-    browser = await launchBrowser();
-  });
-  afterAll(async () => {
-    await browser?.close();
-  });
-  afterEach(async () => {
-    await running?.stop();
-    running = null;
-  });
-
-  async function boot() {
-    const seeded = await openSeeded(browser, SEED);
-    running = seeded.run;
-    return seeded;
-  }
+  const shell = shellPerTest();
+  const boot = () => shell.openSeeded(SEED);
 
   it('"c" captures a thought on an entity, exactly as rendered, and it stays after a reload', async () => {
     const { page, run, space, origin } = await boot();

@@ -4,19 +4,11 @@
 // both ways, Today's to-dos, the capture draft kept).
 import type { Browser, Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { AppPage } from "./appPage";
-import {
-  launchBrowser,
-  missingBinaries,
-  newPage,
-  shot,
-  startApp,
-  type RunningApp,
-} from "./harness";
+import { launchBrowser, missingBinaries, shot, type RunningApp } from "./harness";
 import { EntityPage } from "./pages/entityPage";
 import { sidewaysOverflow, untranslated } from "./pages/screenChecks";
 import { TodayPage } from "./pages/todayPage";
-import { bootstrap, engineOf } from "./seed";
+import { openSeeded } from "./seed";
 import { seedVolume, type VolumeSpace } from "./volumeSeed";
 
 const missing = missingBinaries();
@@ -122,15 +114,9 @@ describe.skipIf(missing !== null)("the screens at real volume", () => {
 
   beforeAll(async () => {
     browser = await launchBrowser();
-    run = await startApp("e2e");
-    const engine = engineOf(run);
-    const id = await bootstrap(engine);
-    space = await seedVolume(engine, id, new Date());
-    ({ page } = await newPage(browser));
-    const app = new AppPage(page);
-    await app.open(run.url);
-    await app.waitForApp();
-    origin = new URL(run.url).origin;
+    ({ run, page, origin } = await openSeeded(browser, async (engine, id) => {
+      space = await seedVolume(engine, id, new Date());
+    }));
   }, 180_000);
   afterAll(async () => {
     await run?.stop();

@@ -1,5 +1,6 @@
 // Shared set-up: a private data root, the real engine binary, a bridge helper and an
 // MCP client from the official SDK over stdio.
+import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
 import { mkdtempSync, writeFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
@@ -40,6 +41,45 @@ export function bridge(env, requests) {
     requests.forEach((r, i) => child.stdin.write(JSON.stringify({ jsonrpc: "2.0", id: i + 1, ...r }) + "\n"));
     child.stdin.end();
   });
+}
+
+// A project, a decision that supports it and a question about the decision: the notes
+// the SDK tests start from (each adds its own entities after them).
+export const PROJECT_NOTES = `[[Atlas]]
+>>type: project
+>>what: A search engine for personal notes
+
+[[*Use SQLite]]
+>>why: fast local storage without a server
+>>supports: [[Atlas]]
+
+[[?Which index]]
+>>raises: [[Use SQLite]]
+`;
+
+// Sends requests to a fresh engine process and fails unless every one has a result.
+export async function answered(env, requests) {
+  const byId = await bridge(env, requests);
+  requests.forEach((r, i) => assert.ok(byId[i + 1]?.result, `${r.method}: ${JSON.stringify(byId[i + 1])}`));
+  return byId;
+}
+
+// A fresh data root, its spaces created, `seed` ({ space: body }) committed as "seed"
+// commits and `active`, if given, made the app's active space (each step its own engine
+// run), then an SDK client on `serve` over it. The root is removed again if a step fails.
+export async function startSeeded({ spaces, seed, active }) {
+  const ctx = makeRoot();
+  try {
+    for (const space_id of spaces) await answered(ctx.env, [{ method: "space.create", params: { space_id } }]);
+    for (const [space_id, body] of Object.entries(seed)) {
+      await answered(ctx.env, [{ method: "space.commit", params: { space_id, subject: "seed", body } }]);
+    }
+    if (active) await answered(ctx.env, [{ method: "config.set_active_space", params: { space_id: active } }]);
+    return { ctx, client: await connect(ctx.env) };
+  } catch (e) {
+    ctx.cleanup();
+    throw e;
+  }
 }
 
 export async function connect(env) {

@@ -5,7 +5,7 @@ import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
 import { writeFileSync } from "node:fs";
 import path from "node:path";
-import { makeRoot, bridge, connect, call, sidecar } from "./harness.js";
+import { makeRoot, answered, connect, call, sidecar } from "./harness.js";
 
 const N = 10000;
 const SPACE = "team/imported";
@@ -27,8 +27,7 @@ function memoryFile(file) {
 
 before(async () => {
   ctx = makeRoot();
-  const r = await bridge(ctx.env, [{ method: "space.create", params: { space_id: SPACE } }]);
-  assert.ok(r[1].result, JSON.stringify(r[1]));
+  await answered(ctx.env, [{ method: "space.create", params: { space_id: SPACE } }]);
   const file = path.join(ctx.root, "memory.jsonl");
   memoryFile(file);
   imported = spawnSync(sidecar, ["import", file, "--space", SPACE], { env: ctx.env, encoding: "utf8" });

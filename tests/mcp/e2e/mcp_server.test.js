@@ -2,19 +2,9 @@
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
-import { makeRoot, bridge, connect, call, sidecar } from "./harness.js";
+import { PROJECT_NOTES, makeRoot, bridge, connect, call, sidecar, startSeeded } from "./harness.js";
 
-const SEED = `[[Atlas]]
->>type: project
->>what: A search engine for personal notes
-
-[[*Use SQLite]]
->>why: fast local storage without a server
->>supports: [[Atlas]]
-
-[[?Which index]]
->>raises: [[Use SQLite]]
-
+const SEED = `${PROJECT_NOTES}
 [[@Ann Lee]]
 >>role: founder
 `;
@@ -23,16 +13,7 @@ let ctx;
 let client;
 
 before(async () => {
-  ctx = makeRoot();
-  const r = await bridge(ctx.env, [
-    { method: "space.create", params: { space_id: "team/notes" } },
-  ]);
-  assert.ok(r[1].result, JSON.stringify(r[1]));
-  const c = await bridge(ctx.env, [
-    { method: "space.commit", params: { space_id: "team/notes", subject: "seed", body: SEED } },
-  ]);
-  assert.ok(c[1].result, JSON.stringify(c[1]));
-  client = await connect(ctx.env);
+  ({ ctx, client } = await startSeeded({ spaces: ["team/notes"], seed: { "team/notes": SEED } }));
 });
 
 after(async () => {

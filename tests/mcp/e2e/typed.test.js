@@ -3,19 +3,9 @@
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { ResourceListChangedNotificationSchema } from "@modelcontextprotocol/sdk/types.js";
-import { makeRoot, bridge, connect } from "./harness.js";
+import { PROJECT_NOTES, connect, startSeeded } from "./harness.js";
 
-const SEED = `[[Atlas]]
->>type: project
->>what: A search engine for personal notes
-
-[[*Use SQLite]]
->>why: fast local storage without a server
->>supports: [[Atlas]]
-
-[[?Which index]]
->>raises: [[Use SQLite]]
-
+const SEED = `${PROJECT_NOTES}
 [[!Slow import]]
 >>blocks: [[Atlas]]
 
@@ -33,17 +23,11 @@ let ctx;
 let client;
 
 before(async () => {
-  ctx = makeRoot();
-  for (const space of ["team/notes", "soul-bo"]) {
-    const r = await bridge(ctx.env, [{ method: "space.create", params: { space_id: space } }]);
-    assert.ok(r[1].result, JSON.stringify(r[1]));
-  }
-  const c = await bridge(ctx.env, [
-    { method: "space.commit", params: { space_id: "team/notes", subject: "seed", body: SEED } },
-    { method: "config.set_active_space", params: { space_id: "team/notes" } },
-  ]);
-  assert.ok(c[1].result, JSON.stringify(c[1]));
-  client = await connect(ctx.env);
+  ({ ctx, client } = await startSeeded({
+    spaces: ["team/notes", "soul-bo"],
+    seed: { "team/notes": SEED },
+    active: "team/notes",
+  }));
 });
 
 after(async () => {
