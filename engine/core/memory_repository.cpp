@@ -202,6 +202,11 @@ static git2::Index index_for_staging(git_repository* repo, const MemoryRepositor
   return index;
 }
 
+void ensure_readable_index(const MemoryRepository& space) {
+  git2::Repository repo = git2::open_repository(space.dir());
+  index_for_staging(repo.get(), space);
+}
+
 fs::path space_temp_dir(const fs::path& space_dir) { return space_dir / ".git" / "zephol-tmp"; }
 
 SpaceWriteLock::SpaceWriteLock(const MemoryRepository& repo)
@@ -648,6 +653,7 @@ std::string MemoryRepository::checkout(const std::string& branch, bool create) c
   git_object* target = nullptr;
   git2::check(git_reference_peel(&target, ref.get(), GIT_OBJECT_COMMIT), "cannot read branch");
   git2::Object target_obj(target);
+  index_for_staging(repo.get(), *this);  // a checkout reads and writes the index too
   git_checkout_options opts = GIT_CHECKOUT_OPTIONS_INIT;
   opts.checkout_strategy = GIT_CHECKOUT_SAFE;
   git2::check(git_checkout_tree(repo.get(), target_obj.get(), &opts), "checkout failed");

@@ -350,6 +350,15 @@ TEST_F(MemoryRepositoryTest, GarbageIndexIsRebuiltFromHeadAndTheWorkingTree) {
   EXPECT_EQ(git(repo.dir(), {"show", "HEAD:b.md"}), "[[B]] changed\n");
   EXPECT_EQ(git(repo.dir(), {"status", "--porcelain", "--untracked-files=all"}), "");
   EXPECT_EQ(commit_count(repo), 3);
+
+  // Switching branches reads the index as well.
+  repo.create_branch("side", "");
+  damage();
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(repo.checkout("side", false), "Switched to branch: side");
+  told = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(told.find("rebuilt it"), std::string::npos) << told;
+  EXPECT_EQ(git(repo.dir(), {"status", "--porcelain", "--untracked-files=all"}), "");
 }
 
 TEST_F(MemoryRepositoryTest, WriteAndReadRefusePathsThatLeaveTheSpace) {

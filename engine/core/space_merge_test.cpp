@@ -68,6 +68,16 @@ TEST_F(SpaceMergeTest, FastForwardsUpToDateAndMergeCommits) {
   EXPECT_EQ(git(repo_->dir(), {"status", "--porcelain"}), "");
 }
 
+TEST_F(SpaceMergeTest, AnUnreadableIndexIsRebuiltBeforeTheMerge) {
+  // The index only caches HEAD and the work tree; a damaged one must not block a pull.
+  write_file_atomic(repo_->dir() / ".git" / "index", "not an index");
+  HeadMerge ff = merge_into_head(*repo_, {"refs/heads/other", "merge other", false});
+  EXPECT_EQ(ff.kind, HeadMerge::Kind::kFastForward);
+  EXPECT_EQ(head(), rev("other"));
+  EXPECT_EQ(*read_file(repo_->dir() / "other.md"), "[[Other]]\n");
+  EXPECT_EQ(git(repo_->dir(), {"status", "--porcelain"}), "");
+}
+
 TEST_F(SpaceMergeTest, LocalChangesInTheWayRefuseTheMergeBeforeAnythingMoves) {
   const std::string before = head();
   write_file_atomic(repo_->dir() / "other.md", "[[Typed by hand]]\n");  // untracked here
