@@ -5,6 +5,7 @@
 #include <unordered_set>
 
 #include "util/text.h"
+#include "util/time.h"
 #include "zmd/ontology.h"
 #include "zmd/scan.h"
 
@@ -252,7 +253,7 @@ ojson to_graph_data(const ZMDDocument& doc) {
     if (!info_of[i]->live) continue;
     const ZMDEntity& e = doc.entities.entry(i).second;
     ojson node;
-    auto& members = start_object(node, 6);
+    auto& members = start_object(node, 7);
     members.emplace_back("id", ids[i]);
     members.emplace_back("label", e.name);
     members.emplace_back("type", e.type);
@@ -260,6 +261,12 @@ ojson to_graph_data(const ZMDDocument& doc) {
     members.emplace_back("references", e.references);
     auto it = container.find(ids[i]);
     members.emplace_back("container", it == container.end() ? ojson(nullptr) : ojson(it->second));
+    // The time of the entity's newest dated field write, for "recently changed" orders.
+    double newest = 0.0;
+    for (const auto& entry : e.field_ts) newest = std::max(newest, entry.second);
+    members.emplace_back("updated", newest > 0.0
+                                        ? ojson(iso_utc_seconds(static_cast<int64_t>(newest)))
+                                        : ojson(nullptr));
     nodes.get_ref<ojson::array_t&>().push_back(std::move(node));
   }
 

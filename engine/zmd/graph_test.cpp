@@ -128,8 +128,13 @@ TEST(GraphData, KeysOrderAndNodeShape) {
   EXPECT_EQ(keys, (std::vector<std::string>{"nodes", "edges", "entity_fields", "semantic_groups",
                                             "entity_field_visibility", "entity_thinks"}));
   EXPECT_EQ(g["nodes"][0].dump(),
-            R"({"id":"go","label":"Go","type":"decision","sigil":"*","references":3,"container":"plan"})");
+            R"({"id":"go","label":"Go","type":"decision","sigil":"*","references":3,"container":"plan","updated":null})");
   EXPECT_EQ(g["nodes"][1]["container"], nullptr);
+  // "updated" is the newest dated field write.
+  ojson dated = to_graph_data(merge(
+      {"_2025-03-02 09:15:00 UTC_\n[[A]]\n>>x: 1\n",
+       "_2025-04-01 08:00:00 UTC_\n[[A]]\n>>y: 2\n_2025-01-01_\n[[A]]\n>>z: 3\n"}));
+  EXPECT_EQ(dated["nodes"][0]["updated"], "2025-04-01T08:00:00+00:00");
   EXPECT_EQ(g["edges"][0].dump(),
             R"({"source":"go","target":"plan","label":"part of","kind":"containment"})");
   EXPECT_EQ(g["entity_fields"]["go"].dump(), R"({"why":"because","how":"so","type":"decision"})");

@@ -63,6 +63,8 @@ export interface GraphNode {
   sigil?: string;
   references?: number;
   container?: string | null;
+  /** The time of the entity's newest dated field write; null when none is dated. */
+  updated?: string | null;
 }
 
 export interface GraphEdge {

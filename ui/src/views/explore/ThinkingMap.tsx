@@ -13,9 +13,9 @@ import { typeDef } from "../../edit/types";
 import { useEngineQuery } from "../../engine/useEngineQuery";
 import { useI18n } from "../../i18n/i18n";
 import { ErrorView } from "../../widgets/ErrorView";
-import { CENTRE_ID, radialTree, thoughtsOf, type HostOf, type TreeNode } from "./radialTree";
+import { CENTRE_ID, RING, radialTree, thoughtsOf, type HostOf, type TreeNode } from "./radialTree";
 import { refOf, displayName } from "../../edit/entityRef";
-import { chooseLabels, type LabelBox } from "./mapLabels";
+import { chooseRingLabels, ringLabelChars, ringTextPlacement } from "./radialLabels";
 
 /** Thought titles show from this zoom on (and on the hovered or chosen thought). */
 const TITLE_ZOOM = 1.6;
@@ -86,25 +86,20 @@ export function ThinkingMap({ spaceId, preselect }: { spaceId: string; preselect
   };
 
   const byId = new Map(tree.nodes.map((n) => [n.id, n]));
-  // Host names keep 12 screen pixels and never cover each other: the hosts with the most
-  // thoughts are named first; zooming in makes room for the rest.
-  const namedHosts = useMemo(() => {
-    const boxes: LabelBox[] = tree.nodes
-      .filter((n) => !n.thought && n.id !== CENTRE_ID)
-      .map((n) => {
-        const chars = Array.from(shortTitle(n.label ?? "")).length;
-        const h = 15 / tr.k;
-        return {
-          id: n.id,
-          x: n.x,
-          y: n.y - 11 / tr.k - h / 2,
-          w: (chars * 7.2 + 6) / tr.k,
-          h,
-          priority: n.leaves,
-        };
-      });
-    return new Set(chooseLabels(boxes));
-  }, [tree, tr.k]);
+  // Host names keep 11 screen pixels and never cover each other: on the ring they run
+  // along the radius (the hosts with the most thoughts first where the ring is crowded);
+  // a lone host in the middle is named above its dot.
+  const namedHosts = useMemo(
+    () =>
+      chooseRingLabels(
+        tree.nodes
+          .filter((n) => !n.thought && n.id !== CENTRE_ID)
+          .map((n) => ({ id: n.id, angle: n.angle, radius: n.depth * RING, priority: n.leaves })),
+        tr.k,
+      ),
+    [tree, tr.k],
+  );
+  const nameChars = ringLabelChars(RING, tr.k);
   const card = byId.get(selected ?? hovered ?? "");
   const cardParts = card?.thought ? thoughtDisplay(card.thought.body) : null;
   const openThought = (id: string) => nav.go(`/think?id=${encodeURIComponent(id)}`);
@@ -185,9 +180,12 @@ export function ThinkingMap({ spaceId, preselect }: { spaceId: string; preselect
                 >
                   <circle r={6} />
                   {(namedHosts.has(n.id) || hovered === n.id) && (
-                    <text y={-11 / tr.k} style={{ fontSize: 12 / tr.k }}>
-                      {shortTitle(n.label ?? "")}
-                    </text>
+                    <HostName
+                      label={n.label ?? ""}
+                      angle={n.depth === 0 ? null : n.angle}
+                      scale={tr.k}
+                      chars={nameChars}
+                    />
                   )}
                   <title>{n.label}</title>
                 </g>
@@ -245,8 +243,31 @@ export function ThinkingMap({ spaceId, preselect }: { spaceId: string; preselect
   );
 }
 
-/** A node's title cut to 28 characters, "…" marking the cut. */
-function shortTitle(title: string): string {
+/** A node's title cut to `max` characters, "…" marking the cut. */
+function shortTitle(title: string, max = 28): string {
   const chars = Array.from(title);
-  return chars.length > 28 ? `${chars.slice(0, 27).join("")}…` : title;
+  return chars.length > max ? `${chars.slice(0, max - 1).join("")}…` : title;
+}
+
+/** A host's name: along the radius on the ring, above the dot in the middle. */
+function HostName(props: { label: string; angle: number | null; scale: number; chars: number }) {
+  const { label, angle, scale, chars } = props;
+  const style = { fontSize: 11 / scale, strokeWidth: 3 / scale };
+  if (angle === null)
+    return (
+      <text y={-11 / scale} style={style}>
+        {shortTitle(label)}
+      </text>
+    );
+  const p = ringTextPlacement(angle);
+  return (
+    <text
+      transform={`rotate(${p.rotate})`}
+      x={p.dx / scale}
+      dy="0.35em"
+      style={{ ...style, textAnchor: p.anchor }}
+    >
+      {shortTitle(label, chars)}
+    </text>
+  );
 }

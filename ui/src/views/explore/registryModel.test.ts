@@ -89,6 +89,14 @@ describe("registryView", () => {
     },
   };
 
+  // Bo's newest field write is later than any thought.
+  const edited: GraphData = {
+    ...mentioned,
+    nodes: (mentioned.nodes ?? []).map((n) =>
+      n.id === "bo" ? { ...n, updated: "2025-06-01T08:00:00+00:00" } : n,
+    ),
+  };
+
   it.each<[string, GraphData, string, string, RegistryOptions, string[]]>([
     [
       "by name, one list",
@@ -105,6 +113,14 @@ describe("registryView", () => {
       "",
       { sort: "recent" },
       ["all: Amy,Apollo,Kit,Aaron,Bo,Me"],
+    ],
+    [
+      "by recent activity, a field write counting like a thought",
+      edited,
+      "subject",
+      "",
+      { sort: "recent" },
+      ["all: Bo,Amy,Apollo,Kit,Aaron,Me"],
     ],
     [
       "one type, grouped",

@@ -16,8 +16,8 @@ export interface RegistryItem {
   color: string;
   refs: number;
   principal: boolean;
-  /** The time of the newest thought kept on or mentioning it; "" when none. */
-  active: string;
+  /** Milliseconds of its newest field write or thought (see `activity`); 0 when none. */
+  active: number;
 }
 
 /** "type": grouped by type, most linked first; "name" and "recent": one list. */
@@ -59,15 +59,19 @@ const collator = new Intl.Collator();
 const byLabel = (a: RegistryItem, b: RegistryItem) => collator.compare(a.label, b.label);
 const byRefsThenLabel = (a: RegistryItem, b: RegistryItem) =>
   b.refs - a.refs || collator.compare(a.label, b.label);
-const byRecent = (a: RegistryItem, b: RegistryItem) =>
-  (a.active < b.active ? 1 : a.active > b.active ? -1 : 0) || byLabel(a, b);
+const byRecent = (a: RegistryItem, b: RegistryItem) => b.active - a.active || byLabel(a, b);
 
-/** Each entity's newest activity: the newest thought kept on it or mentioning it. */
-function activity(graph: GraphData | null | undefined): Map<string, string> {
-  const out = new Map<string, string>();
-  const touch = (id: string, at: string) => {
-    if (at && (out.get(id) ?? "") < at) out.set(id, at);
+/**
+ * Each entity's newest activity in milliseconds: its newest dated field, or the newest
+ * thought kept on it or mentioning it, whichever is later.
+ */
+function activity(graph: GraphData | null | undefined): Map<string, number> {
+  const out = new Map<string, number>();
+  const touch = (id: string, at: string | null | undefined) => {
+    const ms = at ? Date.parse(at) : NaN;
+    if (!Number.isNaN(ms) && (out.get(id) ?? 0) < ms) out.set(id, ms);
   };
+  for (const n of graph?.nodes ?? []) touch(n.id, n.updated);
   for (const [host, list] of Object.entries(graph?.entity_thinks ?? {}))
     for (const thought of list) {
       touch(host, thought.at);
@@ -95,7 +99,7 @@ export function registryView(
 ): RegistryView {
   const sort = options.sort ?? "type";
   const only = options.type ?? "";
-  const active = sort === "recent" ? activity(graph) : new Map<string, string>();
+  const active = sort === "recent" ? activity(graph) : new Map<string, number>();
   const types = effectiveTypes(graph);
   const defs = new Map<string, TypeDef>();
   const resolved = (key: string) => {
@@ -119,7 +123,7 @@ export function registryView(
       color: def.color,
       refs: n.references ?? 0,
       principal: isTruthy(fields.principal),
-      active: active.get(n.id) ?? "",
+      active: active.get(n.id) ?? 0,
     };
     if (q) {
       if (
