@@ -77,7 +77,9 @@ async function timeTo(page: Page, key: string, ready: string): Promise<number> {
 
 /**
  * Presses a key and measures, inside the page, until each of `steps` holds in turn (all
- * from the same start).
+ * from the same start) and the frame showing it is drawn: a step seen in an animation frame
+ * is timed by a message sent from that frame, which runs once the frame's style, layout and
+ * paint are done.
  */
 async function timeSteps(
   page: Page,
@@ -91,12 +93,22 @@ async function timeSteps(
           (t) => new Function(`return (${t})`) as () => boolean,
         );
         const out: number[] = [];
+        let seen = 0;
         const t0 = performance.now();
-        const poll = () => {
-          while (out.length < checks.length && checks[out.length]())
+        const afterFrame = () => {
+          const ch = new MessageChannel();
+          ch.port1.onmessage = () => {
             out.push(performance.now() - t0);
-          if (out.length === checks.length) resolve(out);
-          else requestAnimationFrame(poll);
+            if (out.length === checks.length) resolve(out);
+          };
+          ch.port2.postMessage(0);
+        };
+        const poll = () => {
+          while (seen < checks.length && checks[seen]()) {
+            seen++;
+            afterFrame();
+          }
+          if (seen < checks.length) requestAnimationFrame(poll);
         };
         window.dispatchEvent(new KeyboardEvent("keydown", { key: k }));
         requestAnimationFrame(poll);
@@ -159,13 +171,14 @@ async function freshPage(page: Page, app: AppPage) {
   await page.getByTestId("screen-today").waitFor();
 }
 
-const nodesShown = (n: number) =>
-  `document.querySelectorAll("[data-testid=map-node-list] button").length === ${n}`;
+const mapDrawn = (n: number) =>
+  `!!document.querySelector('[data-testid=map-canvas][data-drawn="${n}"]')`;
 const mapAtRest = `!document.querySelector("[data-testid=map-canvas][data-settling]")`;
 
 async function mapRow(page: Page, app: AppPage, n: number): Promise<string> {
-  // First display without a saved layout: graph read, pre-run, first drawing; then the
-  // time until the layout comes to rest (a big graph settles in view after it is shown).
+  // First display without a saved layout: graph read, pre-run, first drawing of every node
+  // on screen; then the time until the layout comes to rest (a big graph settles in view
+  // after it is shown).
   const firsts: number[] = [];
   const rests: number[] = [];
   for (let r = 0; r < RUNS; r++) {
@@ -174,10 +187,7 @@ async function mapRow(page: Page, app: AppPage, n: number): Promise<string> {
         if (k.startsWith("zephol.glayout")) localStorage.removeItem(k);
     });
     await freshPage(page, app);
-    const [first, rest] = await timeSteps(page, "g", [
-      nodesShown(n),
-      mapAtRest,
-    ]);
+    const [first, rest] = await timeSteps(page, "g", [mapDrawn(n), mapAtRest]);
     firsts.push(first);
     rests.push(rest);
   }
@@ -189,7 +199,7 @@ async function mapRow(page: Page, app: AppPage, n: number): Promise<string> {
         if (k.startsWith("zephol.glayout")) localStorage.removeItem(k);
     });
     await freshPage(page, app);
-    await timeSteps(page, "g", [nodesShown(n)]);
+    await timeSteps(page, "g", [mapDrawn(n)]);
     await page.screenshot({ path: path.join(shots, `map-${n}-first.png`) });
     await page.waitForFunction(
       () => !document.querySelector("[data-testid=map-canvas][data-settling]"),
@@ -198,15 +208,20 @@ async function mapRow(page: Page, app: AppPage, n: number): Promise<string> {
     );
     await page.screenshot({ path: path.join(shots, `map-${n}-rest.png`) });
   }
-  // Reopening in the same page: the kept graph and the layout held in memory.
+  // Reopening in the same page: the kept graph and the layout held in memory, drawn on
+  // screen.
   const reopens: number[] = [];
   for (let r = 0; r < RUNS; r++) {
     await goHome(page);
-    reopens.push(await timeTo(page, "g", nodesShown(n)));
+    reopens.push((await timeSteps(page, "g", [mapDrawn(n)]))[0]);
   }
+  // At rest, with the node list (it follows the drawing) giving the positions.
   await page.waitForFunction(
-    () => !document.querySelector("[data-testid=map-canvas][data-settling]"),
-    undefined,
+    (count) =>
+      !document.querySelector("[data-testid=map-canvas][data-settling]") &&
+      document.querySelectorAll("[data-testid=map-node-list] button").length ===
+        count,
+    n,
     { timeout: 60_000 },
   );
   // Drag the first node in a circle for about a second.
@@ -343,9 +358,10 @@ it.skipIf(missingBinaries() !== null)(
           "|---------------------------|---------:|---------:|----------:|---------:|-----------------:|-----------:|",
           ...rows,
           `| palette: "No" across 4 spaces, answer (ms) | ${ms(median(answers))} | ${ms(Math.max(...answers))} |`,
-          "first: a fresh page, nothing kept (Map: no saved layout, so the pre-run runs);",
+          "first: a fresh page, nothing kept (Map: no saved layout, so the pre-run runs),",
+          "until the frame drawing every node is on screen;",
           "at rest: from the same start until the Map's layout stops moving;",
-          "reopen: the same page again (kept graph; Map: the layout held in memory). Medians.",
+          "reopen: the same page again (kept graph; Map: the layout held in memory, drawn on screen). Medians.",
           "Map frames/s: dragging a node; Registry frames/s: scrolling 600 px a frame.",
         ].join("\n"),
       );

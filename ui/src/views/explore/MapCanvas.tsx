@@ -85,6 +85,8 @@ interface Scene {
   frame: number;
   memory: LayoutMemory | null;
   drag: { node: SimNode; sx: number; sy: number; moved: boolean } | null;
+  /** The node list waits for the frame that shows the drawing (an animation frame id). */
+  listFrame: number;
 }
 
 function signatureOf(nodes: readonly MapNode[], edges: readonly MapEdge[]): string {
@@ -120,6 +122,7 @@ export function MapCanvas(props: MapCanvasProps) {
     frame: 0,
     memory: null,
     drag: null,
+    listFrame: 0,
   });
   const [hover, setHover] = useState<Hover | null>(null);
   const [placed, setPlaced] = useState<Placed[]>([]);
@@ -132,6 +135,8 @@ export function MapCanvas(props: MapCanvasProps) {
   const draw = useRef(() => {});
   draw.current = () => {
     const s = scene.current;
+    // One drawing a frame: drawing now answers a frame still asked for.
+    if (s.frame) cancelAnimationFrame(s.frame);
     s.frame = 0;
     const c = canvas.current;
     const ctx = c?.getContext("2d");
@@ -151,6 +156,9 @@ export function MapCanvas(props: MapCanvasProps) {
       { fg: cssVar(c, "--zp-fg-1", "#ddd"), bg: cssVar(c, "--zp-bg-1", "#111") },
       window.devicePixelRatio || 1,
     );
+    // How many nodes the canvas shows (for tests and benchmarks).
+    const drawn = String(s.list.length);
+    if (c.dataset.drawn !== drawn) c.dataset.drawn = drawn;
   };
 
   const schedule = useRef(() => {
@@ -168,6 +176,22 @@ export function MapCanvas(props: MapCanvasProps) {
         y: Math.round(n.y * 10) / 10,
       })),
     );
+  });
+
+  /**
+   * Publishes the node list after the frame that shows the drawing: laying out thousands of
+   * buttons takes longer than drawing the canvas, so the picture reaches the screen first
+   * and the list follows a frame later.
+   */
+  const publishAfterPaint = useRef(() => {
+    const s = scene.current;
+    if (s.listFrame) return;
+    s.listFrame = requestAnimationFrame(() => {
+      s.listFrame = requestAnimationFrame(() => {
+        s.listFrame = 0;
+        publish.current();
+      });
+    });
   });
 
   const remember = useRef((heat: number) => {
@@ -200,8 +224,8 @@ export function MapCanvas(props: MapCanvasProps) {
       applyTransform(firstFit());
       s.following = settling;
     }
-    publish.current();
     draw.current();
+    publishAfterPaint.current();
   });
 
   const firstFit = () => {
@@ -224,7 +248,7 @@ export function MapCanvas(props: MapCanvasProps) {
     if (s.following) applyTransform(firstFit());
     if (msg.resting) {
       s.following = false;
-      publish.current();
+      publishAfterPaint.current();
     } else schedule.current();
   });
 
@@ -256,10 +280,15 @@ export function MapCanvas(props: MapCanvasProps) {
     const resize = () => {
       const rect = w.getBoundingClientRect();
       const dpr = window.devicePixelRatio || 1;
+      const pw = Math.max(1, Math.round(rect.width * dpr));
+      const ph = Math.max(1, Math.round(rect.height * dpr));
+      // Setting a canvas's size clears it: only a real change of size redraws.
+      if (pw === c.width && ph === c.height && rect.width === s.width && rect.height === s.height)
+        return;
       s.width = rect.width;
       s.height = rect.height;
-      c.width = Math.max(1, Math.round(rect.width * dpr));
-      c.height = Math.max(1, Math.round(rect.height * dpr));
+      c.width = pw;
+      c.height = ph;
       c.style.width = `${rect.width}px`;
       c.style.height = `${rect.height}px`;
       draw.current();
@@ -296,6 +325,8 @@ export function MapCanvas(props: MapCanvasProps) {
       s.host = null;
       s.signature = ""; // a new simulation gets the whole graph again
       if (s.frame) cancelAnimationFrame(s.frame);
+      if (s.listFrame) cancelAnimationFrame(s.listFrame);
+      s.frame = s.listFrame = 0;
       s.memory?.flush();
     };
   }, []);
@@ -383,6 +414,7 @@ export function MapCanvas(props: MapCanvasProps) {
 
   useEffect(() => {
     const s = scene.current;
+    if (s.matches === props.matches && s.edgeLabels === props.edgeLabels) return;
     s.matches = props.matches;
     s.edgeLabels = props.edgeLabels;
     schedule.current();

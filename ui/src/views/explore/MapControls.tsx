@@ -48,12 +48,15 @@ export function MapControls(p: MapControlsProps) {
           onClick={p.onToggle}
           data-testid="map-controls-toggle"
         >
-          <strong data-testid="map-counts">
-            {p.nodeCount} · {p.edgeCount}
-          </strong>
-          <span className="zp-muted">{t("explore.map.nodesEdges")}</span>
           <span className="zp-nav-caret" aria-hidden="true">
             {p.collapsed ? "▸" : "▾"}
+          </span>
+          {/* The counts and their words: the words go under the counts when both do not fit. */}
+          <span className="zp-map-counts-text">
+            <strong data-testid="map-counts">
+              {p.nodeCount} · {p.edgeCount}
+            </strong>
+            <span className="zp-muted">{t("explore.map.nodesEdges")}</span>
           </span>
         </button>
         <button
