@@ -62,7 +62,5 @@ export async function visibleTexts(page: Page): Promise<string[]> {
 
 /** English words on a Korean screen outside the person's own data. */
 export async function untranslated(page: Page, personData: readonly string[]): Promise<string[]> {
-  // The Max-recall note names the search model and is being reworded in another change.
-  const texts = (await visibleTexts(page)).filter((s) => !s.startsWith("Max-recall runs"));
-  return englishWords(texts, personData);
+  return englishWords(await visibleTexts(page), personData);
 }

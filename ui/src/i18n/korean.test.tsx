@@ -65,7 +65,7 @@ function mount(node: ReactNode) {
 /** English words on the screen, leaving out one text another change owns (see below). */
 function english(): string[] {
   // The Max-recall note names the search model and is being reworded elsewhere.
-  const texts = pageTexts(document.body).filter((s) => !s.startsWith("Max-recall runs"));
+  const texts = pageTexts(document.body);
   return englishWords(texts, PERSON_DATA);
 }
 

@@ -2,8 +2,8 @@
 // names, thoughts, field values) and product names are not interface text, so the caller
 // hands those in and they are taken out before looking for English words.
 //
-// `pageTexts` runs inside the page as well (the end-to-end tour passes its source to the
-// browser), so it uses nothing from outside its own body.
+// `pageTexts` reads a rendered tree in unit tests; the end-to-end tour collects a live page's
+// text itself, since it must also skip what styles hide.
 
 /** Names kept in English in every language. */
 export const KEPT_NAMES: readonly string[] = [
@@ -39,6 +39,7 @@ export const KEPT_NAMES: readonly string[] = [
   "Cmd",
   "zepholpack",
   "ZMD",
+  "multilingual-e5-large",
   "zephol",
   "sk-ant",
   "UTF",

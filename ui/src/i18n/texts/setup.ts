@@ -150,6 +150,10 @@ export const SETUP_TEXTS: Record<string, Entry> = {
   "pref.search": { en: "Search", ko: "검색" },
   "pref.search.standard": { en: "Standard", ko: "기본" },
   "pref.search.max": { en: "Max-recall", ko: "최대 회상" },
+  "pref.search.note": {
+    en: "Max-recall runs {model} — deep multilingual recall across your whole vault. Switching re-indexes in the background.",
+    ko: "최대 회상은 {model} 모델로 보관함 전체를 여러 언어로 깊이 찾아요. 바꾸면 백그라운드에서 다시 색인해요.",
+  },
   "pref.theme": { en: "Theme", ko: "테마" },
   "pref.theme.light": { en: "Light theme", ko: "밝은 테마" },
   "pref.theme.dark": { en: "Dark theme", ko: "어두운 테마" },

@@ -71,8 +71,7 @@ function SearchRow() {
           </Choice>
         </div>
         <div className="zp-row-note">
-          Max-recall runs multilingual-e5-large — deep multilingual recall across your whole vault.
-          Switching re-indexes in the background.
+          {t("pref.search.note", { model: "multilingual-e5-large" })}
         </div>
       </div>
     </div>
