@@ -29,7 +29,6 @@ export function visibleThoughts(thoughts: readonly Thought[]): Thought[] {
   return thoughts.filter((t) => !isDropped(t));
 }
 
-
 const newestFirst = (a: Thought, b: Thought) => capturedMs(b) - capturedMs(a);
 
 /** Capture order first, then other types in the order they occur. */

@@ -124,7 +124,6 @@ export function thoughtsMatching(
     .sort((a, b) => capturedMs(b.thought) - capturedMs(a.thought));
 }
 
-
 export type TodoUrgency = "overdue" | "today" | "doing";
 
 export interface DueTodo extends HostedThought {

@@ -15,7 +15,6 @@ export interface ThoughtGroup {
   items: HostedThought[];
 }
 
-
 export function allThoughts(graph: GraphData | null | undefined): HostedThought[] {
   const labels = new Map((graph?.nodes ?? []).map((n) => [n.id, n.label]));
   const out: HostedThought[] = [];

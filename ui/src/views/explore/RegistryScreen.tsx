@@ -300,7 +300,9 @@ export function RegistryScreen() {
                     {typeDef(th.thought.type).sigil}
                   </span>
                   <span className="zp-ellipsis">{th.title}</span>
-                  <span className="zp-muted zp-registry-refs">{ageShort(capturedAt(th.thought))}</span>
+                  <span className="zp-muted zp-registry-refs">
+                    {ageShort(capturedAt(th.thought))}
+                  </span>
                 </button>
               );
             })}

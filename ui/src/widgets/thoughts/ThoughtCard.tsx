@@ -90,7 +90,9 @@ export function ThoughtCard({
               {t("thoughts.col.due")} {shortDate(thought.due, locale)}
             </span>
           )}
-          <span className="zp-thought-age">{pending ? t("thoughts.saving") : age(capturedAt(thought))}</span>
+          <span className="zp-thought-age">
+            {pending ? t("thoughts.saving") : age(capturedAt(thought))}
+          </span>
         </div>
       </div>
     </article>
