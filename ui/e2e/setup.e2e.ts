@@ -75,6 +75,16 @@ describe.skipIf(missing !== null)("setup screens in the desktop shell", () => {
     expect(await setup.toolOrder()).toEqual(order);
     await setup.disconnectTool("claude-code");
     await setup.page.getByTestId("disconnected-claude-code").waitFor();
+    // VS Code: the engine writes the entry into settings.json, and Disconnect finds it there.
+    const vscode = path.join(run.root, "home", ".config", "Code", "User", "settings.json");
+    await setup.connectTool("vscode");
+    await expect.poll(() => fs.existsSync(vscode)).toBe(true);
+    await setup.disconnectTool("vscode");
+    await setup.page.getByTestId("disconnected-vscode").waitFor();
+    const settings = JSON.parse(fs.readFileSync(vscode, "utf8")) as {
+      mcp?: { servers?: Record<string, unknown> };
+    };
+    expect(settings.mcp?.servers?.zephol).toBeUndefined();
     await shot(page, "first-run-connect-disconnected");
     await setup.closeConnect();
 
