@@ -30,6 +30,8 @@ const SEED = [
   "[[Reasoned]] →(derived_from) [[*Why teams]]",
   "[[@Ann]] →(decided) [[*Why teams]]",
   "[[Launch]]\n>>type: goal",
+  // Bob's newest field write is dated past everything else the seed writes.
+  "_2030-01-02 09:00:00 UTC_\n[[@Bob]]\n>>focus: pricing",
   '@@note on="Pricing V2" at=2025-01-01T10:00:00Z id=t_first\nFirst idea\nthen> t_second\n@@',
   '@@note on="Pricing V2" at=2025-01-02T10:00:00Z id=t_second\nSecond idea\n@@',
 ];
@@ -112,11 +114,9 @@ describe.skipIf(missing !== null)("explore views in the desktop shell", () => {
     const byName = (await reg.groups())[0].ids;
     expect(byName.slice(0, 2)).toEqual(["ann", "bob"]);
     await reg.sortBy("recent");
-    // Pricing V2 keeps the only thoughts, so it leads; the order is otherwise by name.
-    await expect.poll(async () => (await reg.groups())[0].ids[0]).toBe("pricing_v2");
-    expect((await reg.groups())[0].ids.slice(1)).toEqual(
-      byName.filter((id) => id !== "pricing_v2"),
-    );
+    // Activity is an entity's newest field write or thought: Bob's dated write leads.
+    await expect.poll(async () => (await reg.groups())[0].ids[0]).toBe("bob");
+    expect([...(await reg.groups())[0].ids].sort()).toEqual([...byName].sort());
     await reg.onlyType("person");
     await expect.poll(titles).toBe("All · 2");
     // The choice lives in the address: a reload keeps it.
