@@ -9,6 +9,7 @@
 #include "core/config.h"
 #include "core/git2.h"
 #include "core/paths.h"
+#include "core/space_index.h"
 #include "core/space_merge.h"
 #include "core/space_ids.h"
 #include "util/error.h"
@@ -28,14 +29,8 @@ constexpr const char* kLegacyManifestPath = ".acp/manifest.json";
 
 std::string short_sha(const git_oid& oid) { return git2::oid_hex(oid).substr(0, 8); }
 
-bool starts_with(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
-
-bool ends_with(const std::string& s, const std::string& suffix) {
-  return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
-}
-
 bool is_header_line(const std::string& line) {
-  return (starts_with(line, "ZCP-") || starts_with(line, "ACP-")) &&
+  return (line.starts_with("ZCP-") || line.starts_with("ACP-")) &&
          line.find(": ") != std::string::npos;
 }
 
@@ -183,29 +178,6 @@ void clear_stale_write_state(const fs::path& dir) {
 }
 
 }  // namespace
-
-// The index of the space's repository for staging. One that cannot be read ("invalid data
-// in index": a crash of another tool, a disk fault) would refuse every later write; it
-// only caches what HEAD and the working tree hold, so it is rebuilt from them under the
-// write lock, and the rebuild is logged.
-static git2::Index index_for_staging(git_repository* repo, const MemoryRepository& space) {
-  git_index* raw = nullptr;
-  if (git_repository_index(&raw, repo) == 0) return git2::Index(raw);
-  git_error_clear();
-  SpaceWriteLock lock(space);
-  if (git_repository_index(&raw, repo) == 0) return git2::Index(raw);  // rebuilt meanwhile
-  const git_error* e = git_error_last();
-  std::string why = e && e->message ? e->message : "unreadable";
-  git2::Index index = git2::rebuild_index(repo);
-  log_line("the index of space '" + space.space_id() + "' could not be read (" + why +
-           "); rebuilt it from HEAD and the working tree");
-  return index;
-}
-
-void ensure_readable_index(const MemoryRepository& space) {
-  git2::Repository repo = git2::open_repository(space.dir());
-  index_for_staging(repo.get(), space);
-}
 
 fs::path space_temp_dir(const fs::path& space_dir) { return space_dir / ".git" / "zephol-tmp"; }
 
@@ -400,7 +372,7 @@ std::string MemoryRepository::commit(const std::string& subject, const ZcpHeader
                 (others.empty() ? std::string() : " (" + join(others, ", ") + ")"));
   }
 
-  git2::Index index = index_for_staging(repo.get(), *this);
+  git2::Index index = staging_index(repo.get(), *this);
   // Staging would take the work tree's files as resolved, conflict markers and all.
   if (git_index_has_conflicts(index.get())) {
     throw Error("Space '" + space_id_ + "' has unresolved conflicts; nothing was committed");
@@ -444,7 +416,7 @@ std::map<std::string, std::string> MemoryRepository::head_documents(const std::s
       if (name == ".git" || name == "_log") it.disable_recursion_pending();
       continue;
     }
-    if (!entry.is_regular_file(sec) || !ends_with(name, suffix)) continue;
+    if (!entry.is_regular_file(sec) || !name.ends_with(suffix)) continue;
     std::string rel = entry.path().lexically_relative(dir_).generic_string();
     if (auto text = read_file(entry.path()))
       docs.emplace(rel, decoded_document(dir_, rel, std::move(*text)));
@@ -480,7 +452,7 @@ std::map<std::string, std::string> MemoryRepository::documents_at_commit(
     }
     if (git_tree_entry_type(entry) != GIT_OBJECT_BLOB) return 0;
     std::string path = std::string(root) + name;
-    if (!ends_with(path, *s->suffix)) return 0;
+    if (!path.ends_with(*s->suffix)) return 0;
     git_blob* raw = nullptr;
     if (git_blob_lookup(&raw, s->repo, git_tree_entry_id(entry)) != 0) {
       git_error_clear();
@@ -532,7 +504,7 @@ std::vector<std::string> MemoryRepository::list_logs() const {
   for (const auto& entry : fs::directory_iterator(logs, ec)) {
     std::string name = entry.path().filename().string();
     std::error_code sec;
-    if (entry.is_regular_file(sec) && ends_with(name, ".md")) {
+    if (entry.is_regular_file(sec) && name.ends_with(".md")) {
       names.push_back(name.substr(0, name.size() - 3));
     }
   }
@@ -549,10 +521,10 @@ std::vector<std::string> MemoryRepository::changed_files() const {
   auto add = [&](const char* path) {
     if (!path) return;
     std::string p = path;
-    if ((ends_with(p, ".json") || ends_with(p, ".md")) && seen.insert(p).second) out.push_back(p);
+    if ((p.ends_with(".json") || p.ends_with(".md")) && seen.insert(p).second) out.push_back(p);
   };
   // Stage in memory only: the index is never written back (unless it had to be rebuilt).
-  git2::Index index = index_for_staging(repo.get(), *this);
+  git2::Index index = staging_index(repo.get(), *this);
   stage_all(index.get());
   git2::Tree tree = git2::commit_tree(head.get());
   git_diff* diff_raw = nullptr;
@@ -653,7 +625,7 @@ std::string MemoryRepository::checkout(const std::string& branch, bool create) c
   git_object* target = nullptr;
   git2::check(git_reference_peel(&target, ref.get(), GIT_OBJECT_COMMIT), "cannot read branch");
   git2::Object target_obj(target);
-  index_for_staging(repo.get(), *this);  // a checkout reads and writes the index too
+  staging_index(repo.get(), *this);  // a checkout reads and writes the index too
   git_checkout_options opts = GIT_CHECKOUT_OPTIONS_INIT;
   opts.checkout_strategy = GIT_CHECKOUT_SAFE;
   git2::check(git_checkout_tree(repo.get(), target_obj.get(), &opts), "checkout failed");

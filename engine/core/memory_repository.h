@@ -154,10 +154,6 @@ class SpaceWriteLock {
 
 // Where MemoryRepository::write makes its temporary files: inside .git, so that a write
 // cut short by a kill never leaves a file that the next commit stages.
-// Rebuilds the space's index from HEAD and the working tree when it cannot be read (logged),
-// so that a checkout or merge does not fail on a cache. Takes the write lock to rebuild.
-void ensure_readable_index(const MemoryRepository& space);
-
 std::filesystem::path space_temp_dir(const std::filesystem::path& space_dir);
 
 }  // namespace zephol

@@ -8,6 +8,7 @@
 #include "core/block_merge.h"
 #include "core/config.h"
 #include "core/git2.h"
+#include "core/space_index.h"
 #include "util/error.h"
 #include "util/fs.h"
 #include "util/log.h"
