@@ -261,9 +261,8 @@ bool holds_server(const json& doc, const std::string& container) {
          doc[container].contains(kServerName);
 }
 
-// The engine's VS Code method keeps the entry under "mcp"."servers" of settings.json, where
-// older VS Code versions read it. Only a plain-JSON file is rewritten; true when the entry is
-// gone from it (or never was there).
+// The engine's VS Code method keeps the entry under "mcp"."servers" of settings.json. Only a
+// plain-JSON file is rewritten; true when the entry is gone from it (or never was there).
 bool remove_from_vscode_settings(const fs::path& dir) {
   fs::path settings = dir / "settings.json";
   Loaded loaded = load_document(settings);

@@ -7,7 +7,7 @@ import { isTruthy } from "../../edit/entityFacts";
 import { effectiveTypes, nodeType, resolveType } from "../../edit/schema";
 import { isSchemaNode, THOUGHT_TYPES, type Layer, type TypeDef } from "../../edit/types";
 import { thoughtParts } from "../../edit/thoughtText";
-import { capturedAt } from "../../edit/thoughtTime";
+import { capturedMs } from "../../edit/thoughtTime";
 
 export interface RegistryItem {
   id: string;
@@ -187,12 +187,6 @@ function thoughtGroups(graph: GraphData | null | undefined, q: string): ThoughtG
     .sort(([a], [b]) => rank(a) - rank(b) || a.localeCompare(b))
     .map(([type, rows]) => ({
       type,
-      rows: rows.sort((a, b) =>
-        capturedAt(a.thought) < capturedAt(b.thought)
-          ? 1
-          : capturedAt(a.thought) > capturedAt(b.thought)
-            ? -1
-            : 0,
-      ),
+      rows: rows.sort((a, b) => capturedMs(b.thought) - capturedMs(a.thought)),
     }));
 }
