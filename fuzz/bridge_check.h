@@ -14,12 +14,12 @@
 #include "bridge/params.h"
 #include "bridge/registry.h"
 #include "util/error.h"
+#include "rpc_lines.h"
 #include "util/json.h"
 #include "util/text.h"
 
 namespace zephol::fuzzing {
 
-using Fail = void (*)(const char* what);
 
 // Methods shaped like the real ones: typed reads of every kind, a failing one, and one
 // answering with ready text.
@@ -68,22 +68,14 @@ inline void check_bridge_input(std::string_view input, Fail fail) {
     while (std::getline(lines, line))
       if (!trim(line).empty()) ++requests;
   }
-  const std::string answers = out.str();
-  if (!answers.empty() && answers.back() != '\n') fail("answer without its line feed");
   size_t count = 0;
-  for (size_t at = 0; at < answers.size();) {
-    size_t nl = answers.find('\n', at);
-    std::string_view line(answers.data() + at, nl - at);
-    at = nl + 1;
+  for_each_line(out.str(), "answer without its line feed", fail, [&](std::string_view line) {
     ++count;
     ojson answer = ojson::parse(line, nullptr, /*allow_exceptions=*/false);
     if (!answer.is_object()) fail("answer is not a JSON object");
     if (answer.value("jsonrpc", ojson()) != "2.0") fail("answer without jsonrpc 2.0");
-    if (!answer.contains("id")) fail("answer without id");
-    if (answer.contains("result") == answer.contains("error")) fail("answer needs result xor error");
-    if (answer.contains("error") && !answer["error"].value("code", ojson()).is_number_integer())
-      fail("error without a code");
-  }
+    check_answer_shape(answer, fail);
+  });
   if (count != requests) fail("not one answer per request line");
 }
 

@@ -14,11 +14,11 @@
 #include "bridge/params.h"
 #include "mcp/protocol.h"
 #include "util/error.h"
+#include "rpc_lines.h"
 #include "util/json.h"
 
 namespace zephol::fuzzing {
 
-using Fail = void (*)(const char* what);
 
 inline const mcp::ServerConfig& mcp_fuzz_config() {
   static const mcp::ServerConfig config = [] {
@@ -73,24 +73,16 @@ inline void check_mcp_input(std::string_view input, Fail fail) {
   std::istringstream in{std::string(input)};
   std::ostringstream out;
   if (mcp::serve(mcp_fuzz_config(), in, out) != 0) fail("serve did not end with 0");
-  const std::string lines = out.str();
-  if (!lines.empty() && lines.back() != '\n') fail("line without its line feed");
-  for (size_t at = 0; at < lines.size();) {
-    size_t nl = lines.find('\n', at);
-    std::string_view line(lines.data() + at, nl - at);
-    at = nl + 1;
+  for_each_line(out.str(), "line without its line feed", fail, [&](std::string_view line) {
     ojson m = ojson::parse(line, nullptr, /*allow_exceptions=*/false);
     if (!m.is_object()) fail("line is not a JSON object");
     if (m.value("jsonrpc", ojson()) != "2.0") fail("line without jsonrpc 2.0");
     if (m.contains("method")) {
       if (m.contains("id")) fail("the server sent a request");
-      continue;
+      return;
     }
-    if (!m.contains("id")) fail("answer without id");
-    if (m.contains("result") == m.contains("error")) fail("answer needs result xor error");
-    if (m.contains("error") && !m["error"].value("code", ojson()).is_number_integer())
-      fail("error without a code");
-  }
+    check_answer_shape(m, fail);
+  });
 }
 
 }  // namespace zephol::fuzzing

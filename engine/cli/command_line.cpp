@@ -135,15 +135,6 @@ CommandLine parse_memory_command(const std::vector<std::string>& args) {
 
 }  // namespace
 
-const std::vector<std::string>& memory_commands() {
-  static const std::vector<std::string> names = [] {
-    std::vector<std::string> n;
-    for (const auto& c : kMemoryCommands) n.push_back(c.name);
-    return n;
-  }();
-  return names;
-}
-
 std::string command_usage(const std::string& program, const std::string& command) {
   const MemoryCommandText* c = memory_command_text(command);
   if (!c) return usage_text(program);

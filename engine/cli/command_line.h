@@ -34,8 +34,6 @@ struct CommandLine {
   std::string error;
 };
 
-// The memory commands, in the order --help lists them.
-const std::vector<std::string>& memory_commands();
 // One memory command's usage line and its --help text.
 std::string command_usage(const std::string& program, const std::string& command);
 std::string command_help(const std::string& program, const std::string& command);

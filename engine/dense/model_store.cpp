@@ -113,7 +113,7 @@ std::optional<std::map<std::string, RemoteFile>> list_revision(const ModelSource
     throw Error("cannot reach the model hub at " + hub + ": " + e.what());
   }
   if (answer.status != 200) return std::nullopt;
-  json listing = json::parse(answer.body, nullptr, false);
+  json listing = parse_json_or_discarded<json>(answer.body);
   if (!listing.is_array()) throw Error("the model hub sent an unreadable file list for " + source.repo);
   std::map<std::string, RemoteFile> files;
   for (auto& entry : listing) {

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "mcp/tools.h"
+#include "util/crypto.h"
 #include "util/fs.h"
 #include "util/mutex.h"
 #include "util/text.h"
@@ -46,13 +47,7 @@ std::string random_hex(size_t bytes) {
     }
     got += static_cast<size_t>(n);
   }
-  static const char* hex = "0123456789abcdef";
-  std::string out;
-  for (unsigned char c : raw) {
-    out += hex[c >> 4];
-    out += hex[c & 15];
-  }
-  return out;
+  return crypto::to_hex(reinterpret_cast<const uint8_t*>(raw.data()), raw.size());
 }
 
 // Equal texts, compared without an early exit.
@@ -164,8 +159,10 @@ class HttpDoor {
     }
     std::vector<ojson> replies;
     std::vector<ojson> notices;
+    bool initialized = false;
     for (const auto& m : messages) {
       SessionProtocol::Outcome outcome = session->handle(m);
+      initialized = initialized || outcome.initialized;
       if (outcome.reply) replies.push_back(std::move(*outcome.reply));
       if (outcome.queued) {
         std::atomic<bool> cancelled{false};
@@ -174,7 +171,7 @@ class HttpDoor {
       }
     }
     if (initialize) {
-      if (!replies.empty() && replies[0].contains("result"))
+      if (initialized)
         res.set_header("Mcp-Session-Id", key);
       else
         forget(key);

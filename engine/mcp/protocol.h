@@ -113,7 +113,6 @@ class SessionProtocol {
   ojson run(const QueuedRequest& request, const std::atomic<bool>* cancelled,
             const std::function<void(const ojson&)>& notify);
 
-  const std::string& version() const { return version_; }
   bool typed_results() const { return typed_; }
 
  private:

@@ -123,9 +123,9 @@ ojson read_resource(const std::string& uri, const std::string& session_key) {
     if (std::find(ids.begin(), ids.end(), *id) == ids.end())
       throw ResourceNotFound("No Space named '" + *id + "'. Available: " +
                              (ids.empty() ? "(none)" : join(ids, ", ")));
-    ToolResult answer = answer_read(canonical_space_id(*id), [](const Retriever& r) {
-      return ReadAnswer{"open", r.recall_open()};
-    });
+    ToolResult answer = answer_read(
+        canonical_space_id(*id), [](const Retriever& r) { return ReadAnswer{"open", r.recall_open()}; },
+        /*structured=*/false);
     return text_contents(uri, "text/plain", answer.text);
   }
   if (starts_with(uri, kEntityPrefix)) {

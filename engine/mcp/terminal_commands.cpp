@@ -100,7 +100,7 @@ int run_terminal_command(const TerminalCommand& c, std::ostream& out, std::ostre
   ojson args = ojson::object();
   if (!space_id.empty()) args["space_id"] = space_id;
   if (c.name == "log") {
-    if (space_id.empty()) space_id = get_active_space();
+    if (space_id.empty()) space_id = default_space(session_for(""));
     if (space_id.empty())
       return fail(err, "[ERROR] No active Space. Create one in the ZEPHOL app first.", colour_err);
     return log_command(c, canonical_space_id(space_id), out, err, colour_err);

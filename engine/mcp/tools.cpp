@@ -50,12 +50,10 @@ ToolResult run_tool(ToolCall& call, Session& session) {
     std::string space_id;
     // An unknown tool is named only once the space is settled, as for any space tool.
     if (!tool || tool->uses_space) {
-      space_id = text_arg(args, "space_id");
-      if (space_id.empty() && session.checked_out()) space_id = *session.checked_out();
-      if (space_id.empty()) space_id = get_active_space();
-      if (space_id.empty()) return "[ERROR] No active Space. Create one in the ZEPHOL app first.";
       // One id per space whichever form named it, as the desktop and the bridge use it.
-      space_id = canonical_space_id(space_id);
+      space_id = text_arg(args, "space_id");
+      space_id = space_id.empty() ? default_space(session) : canonical_space_id(space_id);
+      if (space_id.empty()) return "[ERROR] No active Space. Create one in the ZEPHOL app first.";
     }
     if (!tool) return "[ERROR] Unknown tool: " + call.name;
     if (tool->reports_progress) call.progress(0.5, 1.0, "◈ Recalling your context…");
