@@ -16,7 +16,7 @@ import type { Identity, SpaceEntry, SpaceStatus } from "../engine/types";
 import type { CaptureRequest } from "./dialogs/capture/request";
 import { EVENTS, dispatch, on } from "./events";
 import { initialSteps, runStartup, type Steps } from "./startup";
-import { startPeriodicSync } from "./sync";
+import { headOf, startPeriodicSync } from "./sync";
 
 /** How often the head is looked at for writes made elsewhere (AI tools, other windows). */
 export const HEAD_POLL_MS = 5_000;
@@ -69,7 +69,7 @@ export interface AppContextValue {
   retry(): void;
   switchSpace(spaceId: string): Promise<void>;
   refreshSpaces(): Promise<void>;
-  reloadStatus(): Promise<void>;
+  reloadStatus(fresh?: boolean): Promise<void>;
   bumpRefresh(): void;
   setBreadcrumb(name: string | null): void;
   openDialog(id: DialogId): void;
@@ -158,16 +158,20 @@ export function AppProvider({ children }: { children: ReactNode }) {
     if (typeof n === "number") setInventory((prev) => Math.max(prev, n));
   }, [status]);
 
-  const reloadStatus = useCallback(async () => {
-    const id = engine.activeSpaceHint;
-    if (!id) return;
-    try {
-      const s = await engine.getStatus(id);
-      if (engine.activeSpaceHint === id) setStatus(s);
-    } catch (e) {
-      console.warn(`[ui] space status failed: ${(e as Error).message}`);
-    }
-  }, [engine]);
+  /** Reads the active space's status again; `fresh` skips the read cache. */
+  const reloadStatus = useCallback(
+    async (fresh = false) => {
+      const id = engine.activeSpaceHint;
+      if (!id) return;
+      try {
+        const s = await engine.getStatus(id, { fresh });
+        if (engine.activeSpaceHint === id) setStatus(s);
+      } catch (e) {
+        console.warn(`[ui] space status failed: ${(e as Error).message}`);
+      }
+    },
+    [engine],
+  );
 
   const refreshSpaces = useCallback(async () => {
     try {
@@ -199,20 +203,20 @@ export function AppProvider({ children }: { children: ReactNode }) {
   );
 
   // The counters follow the space's head: after a capture here, and when anything else
-  // (an AI tool, another window) moves the head, the status is read again.
+  // (an AI tool, another window) moves the head past the one the shown status was read at,
+  // the status is read again, past the read cache, until the two agree.
+  const shownHead = useRef<string | null>(null);
+  useEffect(() => {
+    shownHead.current = status?.head_sha ?? null;
+  }, [status]);
   useEffect(() => {
     if (phase !== "running" || !activeSpaceId) return;
     const offCaptured = on(EVENTS.captured, () => void reloadStatus());
-    let last: string | null = null;
     const timer = setInterval(() => {
-      engine.call("space.head", { space_id: activeSpaceId }, { fresh: true }).then(
-        (r) => {
-          const head = typeof r?.head_sha === "string" ? r.head_sha : null;
-          if (head && last !== null && head !== last) void reloadStatus();
-          if (head) last = head;
-        },
-        () => {},
-      );
+      void headOf(engine, activeSpaceId).then((head) => {
+        if (head && shownHead.current !== null && head !== shownHead.current)
+          void reloadStatus(true);
+      });
     }, HEAD_POLL_MS);
     return () => {
       offCaptured();

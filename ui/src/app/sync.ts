@@ -5,7 +5,11 @@ export const SYNC_INTERVAL_MS = 60_000;
 
 type Client = Pick<EngineClient, "remoteStatus" | "gitSync" | "call">;
 
-async function headOf(client: Client, spaceId: string): Promise<string | null> {
+/** The space's head commit, read past the cache; null when it cannot be read. */
+export async function headOf(
+  client: Pick<EngineClient, "call">,
+  spaceId: string,
+): Promise<string | null> {
   try {
     const r = await client.call("space.head", { space_id: spaceId }, { fresh: true });
     return typeof r?.head_sha === "string" ? r.head_sha : null;

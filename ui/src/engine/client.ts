@@ -156,7 +156,7 @@ export function createEngineClient(shell: Shell, options: EngineClientOptions = 
     },
     detectTools: () => call("connect.detect_all"),
     connectTool: (tool_name: string) => call("connect.inject", { tool_name }),
-    getStatus: (space_id?: string) => call("space.status", S(space_id)),
+    getStatus: (space_id?: string, opts?: CallOptions) => call("space.status", S(space_id), opts),
     getLog: (space_id?: string, limit = 50) => call("space.log", params({ space_id, limit })),
     commit: (record: CommitParams) => call("space.commit", record),
     exportPack: (space_id?: string, out_path?: string) =>

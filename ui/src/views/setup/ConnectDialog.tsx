@@ -43,21 +43,25 @@ export function ConnectDialog({ firstRun = false }: { firstRun?: boolean }) {
     };
   }, []);
 
+  // Shows a detection answer: sorted once; later answers keep the rows where they are.
+  const show = useCallback((answer: unknown) => {
+    setRecords((shown) => {
+      const next = toolRecords(answer);
+      return shown === null ? sortTools(next) : keepOrder(shown, next);
+    });
+    setServer(serverCommand(answer));
+  }, []);
+
   const detect = useCallback(async () => {
     setFailed(null);
     try {
       const answer = await engine.detectTools();
       if (!alive.current) return;
-      // Sorted once; later answers keep the rows where they are.
-      setRecords((shown) => {
-        const next = toolRecords(answer);
-        return shown === null ? sortTools(next) : keepOrder(shown, next);
-      });
-      setServer(serverCommand(answer));
+      show(answer);
     } catch (e) {
       if (alive.current) setFailed({ message: (e as Error).message, retry: () => void detect() });
     }
-  }, [engine]);
+  }, [engine, show]);
 
   useEffect(() => void detect(), [detect]);
 
@@ -88,10 +92,11 @@ export function ConnectDialog({ firstRun = false }: { firstRun?: boolean }) {
     try {
       const answer = await engine.disconnectConnection(id);
       if (!answer.success) throw new Error(answer.message || headline);
-      const after = toolRecords(await engine.detectTools()).find((r) => r.tool_name === id);
+      const detected = await engine.detectTools();
       if (!alive.current) return;
       setConnectedHere((list) => list.filter((x) => x !== id));
-      await detect();
+      show(detected);
+      const after = toolRecords(detected).find((r) => r.tool_name === id);
       // The shell said done, but the engine still finds its entry: say so, do not pretend.
       if (after?.connected === true) throw new Error(t("connect.disconnect.kept"));
       setRemovedHere((list) => (list.includes(id) ? list : [...list, id]));

@@ -48,10 +48,8 @@ export function SetupForm() {
       return;
     } finally {
       setBusy(false);
-      if (sent > 0) {
-        dispatch(EVENTS.captured);
-        void app.reloadStatus();
-      }
+      // The frame reloads its counters on "captured".
+      if (sent > 0) dispatch(EVENTS.captured);
     }
     finish();
   }
