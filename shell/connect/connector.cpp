@@ -340,8 +340,11 @@ ojson Connector::disconnect_connection(const std::string& tool) const {
     if (!dir) return result(tool, false, "VS Code mcp.json not found");
     fs::path file = *dir / "mcp.json";
     Loaded loaded = load_document(file);
-    const bool settings_held = path_exists(*dir / "settings.json");
-    if (loaded.state != Loaded::State::kOk && !settings_held)
+    if (loaded.state == Loaded::State::kUnusable)
+      return result(tool, false,
+                    "Left " + file.string() + " unchanged: it " + loaded.problem +
+                        ". Remove the server \"zephol\" from \"servers\" by hand.");
+    if (loaded.state == Loaded::State::kMissing && !path_exists(*dir / "settings.json"))
       return result(tool, false, "VS Code mcp.json not found");
     if (loaded.state == Loaded::State::kOk && holds_server(loaded.doc, "servers")) {
       loaded.doc["servers"].erase(kServerName);

@@ -214,6 +214,13 @@ TEST_F(ConnectorTest, VsCodeDisconnectRemovesTheEngineWrittenEntry) {
   EXPECT_EQ(r["success"], false);
   EXPECT_NE(r["message"].get<std::string>().find("unchanged"), std::string::npos);
   EXPECT_EQ(read_file(dir / "settings.json").value(), commented);
+
+  // Nor is an mcp.json with comments: the entry in it stays, and the answer says so.
+  write_file_atomic(dir / "settings.json", "{}");
+  write_file_atomic(dir / "mcp.json", "// mine\n{\"servers\":{\"zephol\":{}}}\n");
+  r = connector().disconnect_connection("vscode");
+  EXPECT_EQ(r["success"], false);
+  EXPECT_NE(r["message"].get<std::string>().find("mcp.json unchanged"), std::string::npos);
 }
 
 TEST_F(ConnectorTest, CommandLineToolsRunTheirPrograms) {
