@@ -45,17 +45,17 @@ void register_remote_methods(Registry& registry) {
     const std::string space_id = open_space(params).space_id();
     ojson result = ojson::object();
     // The interface's periodic sync takes the same road as Sync now and the MCP tool: a
-    // pull that conflicts skips the push.
+    // pull that conflicts skips the push. A pull that fails still lets the push try.
+    ojson pulled;
     try {
-      ojson synced = remote::sync(space_id);
-      result["pull"] = synced["pull"];
-      result["push"] = synced["push"];
-      return result;
+      pulled = remote::pull(space_id);
+      result["pull"] = pulled;
     } catch (const std::exception& e) {
       result["pull_error"] = e.what();
     }
     try {
-      result["push"] = remote::push(space_id, /*set_upstream=*/false);
+      result["push"] = pulled.is_object() ? remote::push_after_pull(space_id, pulled)
+                                          : remote::push(space_id, /*set_upstream=*/false);
     } catch (const std::exception& e) {
       result["push_error"] = e.what();
     }

@@ -179,19 +179,22 @@ ojson push(const std::string& space_id, bool set_upstream, const RemoteLimits& l
                {"branch", branch}};
 }
 
+ojson push_after_pull(const std::string& space_id, const ojson& pulled,
+                      const RemoteLimits& limits) {
+  const std::string pull_status = pulled.value("status", "");
+  if (pull_status == "conflict")
+    return ojson{{"status", "skipped"}, {"message", "push skipped due to pull conflict"}};
+  return push(space_id, pull_status == "remote_empty", limits);
+}
+
 ojson sync(const std::string& space_id, const RemoteLimits& limits) {
   ojson pulled = pull(space_id, limits);
-  const std::string pull_status = pulled.value("status", "");
-  if (pull_status == "conflict") {
-    return ojson{{"status", "conflict"},
-                 {"pull", pulled},
-                 {"push", {{"status", "skipped"}, {"message", "push skipped due to pull conflict"}}}};
-  }
-  ojson pushed = push(space_id, pull_status == "remote_empty", limits);
+  ojson pushed = push_after_pull(space_id, pulled, limits);
   const std::string push_status = pushed.value("status", "");
-  return ojson{{"status", push_status == "ok" ? std::string("ok") : push_status},
-               {"pull", pulled},
-               {"push", pushed}};
+  const std::string status = pulled.value("status", "") == "conflict" ? std::string("conflict")
+                             : push_status == "ok"                     ? std::string("ok")
+                                                                       : push_status;
+  return ojson{{"status", status}, {"pull", pulled}, {"push", pushed}};
 }
 
 ojson clone_space(const std::string& space_id, const std::string& url,

@@ -45,6 +45,10 @@ ojson push(const std::string& space_id, bool set_upstream = false,
            const RemoteLimits& limits = {});
 // {status, pull, push}: pull, then push unless the pull conflicted.
 ojson sync(const std::string& space_id, const RemoteLimits& limits = {});
+// What sync does after its pull: skip the push when the pull conflicted, else push (setting
+// the upstream when the remote was empty).
+ojson push_after_pull(const std::string& space_id, const ojson& pulled,
+                      const RemoteLimits& limits = {});
 // {space_id, path, message}: clones into REPOS_BASE / safe id.
 ojson clone_space(const std::string& space_id, const std::string& url,
                   const RemoteLimits& limits = {});
