@@ -19,9 +19,4 @@ git2::Index staging_index(git_repository* repo, const MemoryRepository& space) {
   return index;
 }
 
-void ensure_readable_index(const MemoryRepository& space) {
-  git2::Repository repo = git2::open_repository(space.dir());
-  staging_index(repo.get(), space);
-}
-
 }  // namespace zephol

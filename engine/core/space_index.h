@@ -14,7 +14,4 @@ class MemoryRepository;
 // cannot be read.
 git2::Index staging_index(git_repository* repo, const MemoryRepository& space);
 
-// The same check for callers that do not hold the repository open (a merge opens its own).
-void ensure_readable_index(const MemoryRepository& space);
-
 }  // namespace zephol

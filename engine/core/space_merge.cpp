@@ -301,9 +301,9 @@ void move_head(git_repository* repo, const fs::path& space_dir, const std::strin
 
 HeadMerge merge_into_head(const MemoryRepository& space, const MergeRequest& request) {
   SpaceWriteLock lock(space);
-  ensure_readable_index(space);
   git2::Repository owned = git2::open_repository(space.dir());
   git_repository* repo = owned.get();
+  staging_index(repo, space);  // the checkout reads and writes it
   HeadMerge result;
 
   git2::Commit theirs = git2::resolve_commit(repo, request.their_revision);

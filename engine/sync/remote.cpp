@@ -279,7 +279,7 @@ ojson remote_status(const std::string& space_id, const RemoteLimits& limits) {
   if (!fetched.ok() && status == "up_to_date") status = "unknown";
   ojson result{{"status", status}, {"remote", shown_url}, {"branch", branch},
                {"ahead", ahead},   {"behind", behind},   {"fetched", fetched.ok()}};
-  if (!fetched.ok()) result["fetch_message"] = redact_url_credentials(fetched.err);
+  if (!fetched.ok()) result["fetch_message"] = fetched.err;  // run_git already redacted it
   return result;
 }
 

@@ -17,17 +17,19 @@ namespace zephol {
 
 namespace {
 
-// Reads a document of the space; nullopt when it is missing or empty. A document that
-// exists but cannot be read fails the write: a fresh seed must never replace it.
-std::optional<std::string> existing_text(const MemoryRepository& repo, const std::string& path) {
-  std::optional<std::string> text;
+// Reads a document of the space as it is stored; nullopt when it is missing. A document
+// that exists but cannot be read fails the write: a fresh seed must never replace it.
+std::optional<std::string> stored_text(const MemoryRepository& repo, const std::string& path) {
   try {
-    text = repo.read(path);
+    return repo.read(path);
   } catch (const std::exception& e) {
     throw Error(std::string(e.what()) + " — nothing was written");
   }
-  if (!text || text->empty()) return std::nullopt;
-  return text;
+}
+
+// The text a write appends to: the stored one, or the seed when there is none or it is empty.
+std::string text_or_seed(const std::optional<std::string>& stored, const std::string& seed) {
+  return stored && !stored->empty() ? *stored : seed;
 }
 
 }  // namespace
@@ -59,8 +61,9 @@ CommitReceipt commit_zmd(const MemoryRepository& repo, const ZmdCommit& commit) 
   std::string sha;
   {
     SpaceWriteLock lock(repo);
-    std::optional<std::string> previous = existing_text(repo, kOverrideDocument);
-    std::string current = previous.value_or(kRegistryEditsSeed);
+    // Put back exactly as stored when the commit fails, an empty file included.
+    std::optional<std::string> previous = stored_text(repo, kOverrideDocument);
+    std::string current = text_or_seed(previous, kRegistryEditsSeed);
     try {
       repo.write(kOverrideDocument, append_dated_block(current, subject, body));
     } catch (const std::exception& e) {
@@ -99,7 +102,7 @@ EntityReceipt commit_structured(const MemoryRepository& repo, const EntityDraft&
   std::string sha;
   {
     SpaceWriteLock lock(repo);
-    std::string current = existing_text(repo, path).value_or(seed);
+    std::string current = text_or_seed(stored_text(repo, path), seed);
     sha = repo.write_and_commit({{path, append_dated_block(current, name, zmd)}},
                                 first_chars(name, kMaxSubjectChars),
                                 {{"ZCP-Type", type_text.empty() ? "idea" : type_text}}, zmd);

@@ -80,6 +80,18 @@ TEST(SpaceCommit, SeedsTheOverrideDocumentAndCommitsTheBlock) {
 
 // A document that exists but cannot be read fails the write and is never replaced by a
 // fresh seed; nothing is committed.
+TEST(SpaceCommit, AFailedCommitPutsAnEmptyDocumentBackAsItWas) {
+  auto repo = new_space();
+  repo.write(kOverrideDocument, "");
+  repo.commit("empty edits");
+  // Conflict markers make the commit itself refuse, after the document was written.
+  EXPECT_NE(error_of([&] {
+              commit_zmd(repo, {"Markers", {}, "[[A]]\n<<<<<<< a\nx\n=======\ny\n>>>>>>> b\n"});
+            }).find("conflict markers"),
+            std::string::npos);
+  EXPECT_EQ(repo.read(kOverrideDocument), std::optional<std::string>(""));
+}
+
 TEST(SpaceCommit, UnreadableDocumentFailsTheWriteAndIsKept) {
   auto repo = new_space();
   commit_zmd(repo, {"First", {}, "[[Kept]]\n"});

@@ -376,8 +376,7 @@ ojson to_graph_data(const ZMDDocument& doc) {
     if (t.deleted) continue;
     auto host = by_id.find(t.host);
     if (host == by_id.end() || !host->second.live) continue;
-    const std::string& first = doc.thinks[versions.first].at;
-    by_host[t.host].push_back({&t, first.empty() ? &t.at : &first});
+    by_host[t.host].push_back({&t, &doc.thinks[versions.first].at});
   }
   ObjectBuilder thinks;
   for (auto& [host, list] : by_host) {
