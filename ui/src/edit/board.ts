@@ -3,6 +3,7 @@
 
 import type { Thought } from "../engine/types";
 import { THOUGHT_TYPES } from "./types";
+import { isDropped } from "./thoughtIndex";
 import { capturedMs } from "./thoughtTime";
 
 export type Lane = "todo" | "progress" | "done";
@@ -22,8 +23,6 @@ export function laneOf(status: string | undefined): Lane {
   if (s.toLowerCase() === "done") return "done";
   return IN_PROGRESS.test(s) ? "progress" : "todo";
 }
-
-const isDropped = (t: Thought) => (t.status ?? "").trim().toLowerCase() === "dropped";
 
 export function visibleThoughts(thoughts: readonly Thought[]): Thought[] {
   return thoughts.filter((t) => !isDropped(t));

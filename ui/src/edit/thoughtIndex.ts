@@ -34,7 +34,8 @@ export function hostedThoughts(graph: GraphData | null | undefined): HostedThoug
   return out;
 }
 
-const isDropped = (t: Thought) => (t.status ?? "").trim().toLowerCase() === "dropped";
+/** A thought set aside: hidden from every list and count. */
+export const isDropped = (t: Thought) => (t.status ?? "").trim().toLowerCase() === "dropped";
 const CLOSED = new Set(["done", "dropped", "answered", "resolved", "closed"]);
 
 /** A thought still waiting on someone: not done, dropped, answered or resolved. */

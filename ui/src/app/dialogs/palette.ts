@@ -4,9 +4,9 @@ import type { FederatedHit } from "../../engine/records";
 import type { GraphData, SpaceEntry } from "../../engine/types";
 import { effectiveTypes, nodeType, resolveType } from "../../edit/schema";
 import { isSchemaNode } from "../../edit/types";
-import { hostedThoughts } from "../../edit/thoughtIndex";
+import { hostedThoughts, isDropped } from "../../edit/thoughtIndex";
 import { chipsToDisplay, thoughtParts } from "../../edit/thoughtText";
-import { capturedAt } from "../../edit/thoughtTime";
+import { capturedMs } from "../../edit/thoughtTime";
 
 /** Wait after typing before asking every space; only from 2 characters on. */
 export const FEDERATED_DELAY_MS = 260;
@@ -88,19 +88,18 @@ export function thoughtRows(graph: GraphData | null | undefined, text: string): 
   const hits: Array<ThoughtHit & { inTitle: boolean; at: number }> = [];
   for (const h of hostedThoughts(graph)) {
     const th = h.thought;
-    if (!th.id || th.status === "dropped") continue;
+    if (!th.id || isDropped(th)) continue;
     const title = chipsToDisplay(thoughtParts(th.body).title);
     const all = chipsToDisplay(th.body).toLowerCase();
     if (!words.every((w) => all.includes(w))) continue;
     const lt = title.toLowerCase();
-    const at = Date.parse(capturedAt(th));
     hits.push({
       id: th.id,
       title,
       type: th.type,
       hostLabel: h.hostLabel,
       inTitle: words.every((w) => lt.includes(w)),
-      at: Number.isNaN(at) ? 0 : at,
+      at: capturedMs(th),
     });
   }
   hits.sort((a, b) => Number(b.inTitle) - Number(a.inTitle) || b.at - a.at);

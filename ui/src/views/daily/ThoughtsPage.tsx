@@ -11,7 +11,8 @@ import { useEngineQuery } from "../../engine/useEngineQuery";
 import { useI18n } from "../../i18n/i18n";
 import { thoughtTypeName } from "../../widgets/thoughts/labels";
 import { useDismiss } from "../../widgets/useDismiss";
-import { allThoughts, thoughtGroups, typeCounts } from "./thoughtsModel";
+import { hostedThoughts } from "../../edit/thoughtIndex";
+import { thoughtGroups, typeCounts } from "./thoughtsModel";
 import "./daily.css";
 
 const CAPTURED = [EVENTS.captured] as const;
@@ -29,7 +30,7 @@ export function ThoughtsPage() {
     [activeSpaceId],
   );
   const graph = useEngineQuery("graph.data", params, { reloadOn: CAPTURED });
-  const all = useMemo(() => allThoughts(graph.data), [graph.data]);
+  const all = useMemo(() => hostedThoughts(graph.data), [graph.data]);
   const counts = useMemo(() => typeCounts(all), [all]);
   const groups = useMemo(() => thoughtGroups(all, filter), [all, filter]);
 

@@ -4,7 +4,8 @@ import type { Proposal } from "../../engine/records";
 import { DEFAULT_LENSES, deleteLens, newLensId, readLenses, saveLens } from "../../app/lenses";
 import { contextLine, gateOf, selectedId, sourceName } from "./inboxModel";
 import { lensQuery, lensSummary } from "./lensModel";
-import { allThoughts, thoughtGroups, typeCounts } from "./thoughtsModel";
+import { hostedThoughts } from "../../edit/thoughtIndex";
+import { thoughtGroups, typeCounts } from "./thoughtsModel";
 
 const thought = (id: string, type: string, at: string): Thought => ({
   id,
@@ -32,7 +33,7 @@ describe("thoughts by type", () => {
       ],
     },
   };
-  const all = allThoughts(graph);
+  const all = hostedThoughts(graph);
 
   it("puts capture types first in their order, others by name, newest first", () => {
     const groups = thoughtGroups(all, null);

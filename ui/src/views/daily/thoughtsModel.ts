@@ -1,29 +1,12 @@
-// The Thoughts screen: every thought of the graph grouped by type (the capture types first,
-// in their order, then the others by name), each group newest first.
-import type { GraphData, Thought } from "../../engine/types";
+// The Thoughts screen: the graph's thoughts (edit/thoughtIndex) grouped by type (the
+// capture types first, in their order, then the others by name), each group newest first.
 import { THOUGHT_TYPES } from "../../edit/types";
 import { capturedMs } from "../../edit/thoughtTime";
-
-export interface HostedThought {
-  thought: Thought;
-  hostId: string;
-  hostLabel: string;
-}
+import type { HostedThought } from "../../edit/thoughtIndex";
 
 export interface ThoughtGroup {
   type: string;
   items: HostedThought[];
-}
-
-export function allThoughts(graph: GraphData | null | undefined): HostedThought[] {
-  const labels = new Map((graph?.nodes ?? []).map((n) => [n.id, n.label]));
-  const out: HostedThought[] = [];
-  for (const [hostId, list] of Object.entries(graph?.entity_thinks ?? {})) {
-    for (const thought of list ?? []) {
-      if (thought) out.push({ thought, hostId, hostLabel: labels.get(hostId) ?? hostId });
-    }
-  }
-  return out;
 }
 
 export function thoughtGroups(
