@@ -6,6 +6,8 @@
 #include <set>
 #include <unordered_map>
 
+#include "util/text.h"
+
 namespace zephol {
 
 namespace {
@@ -13,22 +15,13 @@ namespace {
 constexpr const char* kThinkTypes[] = {"question", "decision", "todo",
                                        "hypothesis", "insight", "note"};
 
-bool starts_with(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
-
-std::string rstrip_space(std::string s) {
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\n' ||
-                        s.back() == '\r' || s.back() == '\f' || s.back() == '\v'))
-    s.pop_back();
-  return s;
-}
-
 bool is_word_char(unsigned char c) { return c >= 0x80 || std::isalnum(c) || c == '_'; }
 
 bool opens_think(const std::string& line) {
-  if (!starts_with(line, "@@")) return false;
+  if (!line.starts_with("@@")) return false;
   for (const char* type : kThinkTypes) {
     std::string head = std::string("@@") + type;
-    if (starts_with(line, head.c_str()) &&
+    if (line.starts_with(head) &&
         (line.size() == head.size() || !is_word_char(static_cast<unsigned char>(line[head.size()]))))
       return true;
   }
@@ -36,7 +29,7 @@ bool opens_think(const std::string& line) {
 }
 
 bool closes_think(const std::string& line) {
-  if (!starts_with(line, "@@")) return false;
+  if (!line.starts_with("@@")) return false;
   for (size_t i = 2; i < line.size(); ++i)
     if (line[i] != ' ' && line[i] != '\t' && line[i] != '\r') return false;
   return true;
@@ -57,7 +50,7 @@ Document split_document(const std::string& text) {
       if (i) joined += '\n';
       joined += current[i];
     }
-    joined = rstrip_space(std::move(joined));
+    joined = rstrip(joined);
     if (in_block) {
       doc.blocks.push_back(std::move(joined));
     } else {
@@ -70,14 +63,14 @@ Document split_document(const std::string& text) {
     size_t end = text.find('\n', start);
     if (end == std::string::npos) end = text.size();
     std::string line = text.substr(start, end - start);
-    if (!in_think && !in_code && starts_with(line, "## ")) {
+    if (!in_think && !in_code && line.starts_with("## ")) {
       flush();
       in_block = true;
     }
     current.push_back(line);
     if (in_think) {
       if (closes_think(line)) in_think = false;
-    } else if (starts_with(line, "```")) {
+    } else if (line.starts_with("```")) {
       in_code = !in_code;
     } else if (!in_code && opens_think(line)) {
       in_think = true;
@@ -138,20 +131,11 @@ std::string first_stamp(const std::vector<std::string>& run) {
       std::string line = block.substr(start, end - start);
       if (line.size() >= 11 && line[0] == '_' && std::isdigit(static_cast<unsigned char>(line[1])) &&
           line[5] == '-' && line[8] == '-')
-        return rstrip_space(line);
+        return rstrip(line);
       start = end + 1;
     }
   }
   return "";
-}
-
-std::string join_run(const std::vector<std::string>& run, const std::string& separator) {
-  std::string out;
-  for (size_t i = 0; i < run.size(); ++i) {
-    if (i) out += separator;
-    out += run[i];
-  }
-  return out;
 }
 
 // Both sides inserted at the same place: both runs, in an order that does not depend on
@@ -159,7 +143,7 @@ std::string join_run(const std::vector<std::string>& run, const std::string& sep
 std::vector<std::string> combine_insertions(const std::vector<std::string>& a,
                                             const std::vector<std::string>& b) {
   auto key = [](const std::vector<std::string>& run) {
-    return std::make_pair(first_stamp(run), join_run(run, "\n\n"));
+    return std::make_pair(first_stamp(run), join(run, "\n\n"));
   };
   const bool a_first = key(a) <= key(b);
   const auto& first = a_first ? a : b;
@@ -177,7 +161,7 @@ std::optional<std::string> merge_value(const std::string& base, const std::strin
   if (ours == base) return theirs;
   auto merged = line_merge(base, ours, theirs);
   if (!merged) return std::nullopt;
-  return rstrip_space(*merged);
+  return rstrip(*merged);
 }
 
 bool uses_crlf(const std::string& text) {
@@ -290,10 +274,10 @@ std::optional<std::string> merge_zmd_blocks(const std::string& base, const std::
       auto both = combine_insertions(oc, tc);
       out.insert(out.end(), both.begin(), both.end());
     } else {
-      auto merged = line_merge(join_run(bc, separator) + nl, join_run(oc, separator) + nl,
-                               join_run(tc, separator) + nl);
+      auto merged = line_merge(join(bc, separator) + nl, join(oc, separator) + nl,
+                               join(tc, separator) + nl);
       if (!merged) return std::nullopt;
-      std::string text = rstrip_space(*merged);
+      std::string text = rstrip(*merged);
       if (!text.empty()) out.push_back(std::move(text));
     }
     cursor = group_end;
@@ -306,7 +290,7 @@ std::optional<std::string> merge_zmd_blocks(const std::string& base, const std::
   for (auto& block : out)
     if (!block.empty()) parts.push_back(std::move(block));
   if (parts.empty()) return std::string();
-  return join_run(parts, separator) + nl;
+  return join(parts, separator) + nl;
 }
 
 }  // namespace zephol

@@ -50,12 +50,7 @@ TEST_F(SemanticSearchTest, ReadyModelAddsEmbeddingsToTheIndex) {
              "[[Kettle Plan]]\n>>what: boil water faster\n[[Price Review]]\n>>what: cost of the release\n");
   repo.commit("seed");
 
-  ojson status;
-  for (int i = 0; i < 1200; ++i) {  // the load runs in the background; allow it minutes
-    status = registry.dispatch("semantic.status", ojson::object());
-    if (status["state"] == "ready" || status["state"] == "error") break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
+  ojson status = wait_for_load(registry);
   ASSERT_EQ(status["state"], "ready") << status.dump();
   EXPECT_EQ(status["model"], DEFAULT_MODEL);
 

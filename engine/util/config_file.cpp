@@ -23,7 +23,8 @@ ConfigText read_config(const fs::path& path) {
   if (trim(config.text).empty())
     config.state = ConfigText::State::kEmpty;
   else
-    config.state = !parse_json_or_discarded<json>(config.text).is_discarded()
+    // Checked without building the document: the callers parse it themselves.
+    config.state = json_too_deep_at(config.text) == std::string::npos && json::accept(config.text)
                        ? ConfigText::State::kJson
                        : ConfigText::State::kNotJson;
   return config;

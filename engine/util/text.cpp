@@ -170,6 +170,14 @@ std::vector<std::string> split(std::string_view s, char sep) {
   }
 }
 
+std::string rstrip(std::string_view text) {
+  size_t end = text.size();
+  while (end > 0 && (text[end - 1] == ' ' || text[end - 1] == '\t' || text[end - 1] == '\n' ||
+                     text[end - 1] == '\r' || text[end - 1] == '\f' || text[end - 1] == '\v'))
+    --end;
+  return std::string(text.substr(0, end));
+}
+
 std::string join(const std::vector<std::string>& parts, std::string_view sep) {
   std::string out;
   for (size_t i = 0; i < parts.size(); ++i) {

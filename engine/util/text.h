@@ -9,6 +9,9 @@ namespace zephol {
 
 // Strips Unicode white space at both ends (ASCII white space and the common Unicode spaces).
 std::string trim(std::string_view s);
+// Strips trailing ASCII white space (space, tab, line feed, carriage return, form feed, vertical
+// tab).
+std::string rstrip(std::string_view text);
 // The text as one line: control characters (line breaks, tab, NUL, DEL) become blanks, and
 // the ends are trimmed. For outside values that end up in a commit's subject or headers,
 // where a line break would forge a header and a NUL would end the message.

@@ -1,16 +1,9 @@
 #include "writing/dated_block.h"
 
+#include "util/text.h"
 #include "util/time.h"
 
 namespace zephol {
-
-std::string rstrip(std::string_view text) {
-  size_t end = text.size();
-  while (end > 0 && (text[end - 1] == ' ' || text[end - 1] == '\t' || text[end - 1] == '\n' ||
-                     text[end - 1] == '\r' || text[end - 1] == '\f' || text[end - 1] == '\v'))
-    --end;
-  return std::string(text.substr(0, end));
-}
 
 std::string append_dated_block(std::string_view existing, std::string_view title,
                                std::string_view zmd, std::string utc_stamp) {

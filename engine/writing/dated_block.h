@@ -26,7 +26,4 @@ inline constexpr const char* kReasoningInboxPath = "_reasoning/inbox.md";
 std::string append_dated_block(std::string_view existing, std::string_view title,
                                std::string_view zmd, std::string utc_stamp = "");
 
-// Strips trailing white space (ASCII).
-std::string rstrip(std::string_view text);
-
 }  // namespace zephol
