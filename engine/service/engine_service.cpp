@@ -64,19 +64,13 @@ std::shared_ptr<Retriever> retriever_from_contents(const std::vector<std::string
                                      std::move(encoder));
 }
 
-std::shared_ptr<Retriever> open_or_build_index(const std::string& path,
-                                               const std::vector<std::string>& texts,
-                                               const std::string& head_sha,
-                                               std::shared_ptr<const SparseEncoder> encoder,
-                                               std::shared_ptr<const DenseEncoder> dense_encoder) {
+std::shared_ptr<ZepholPack> open_or_build_index_pack(
+    const std::string& path, const std::vector<std::string>& texts, const std::string& head_sha,
+    const std::shared_ptr<const SparseEncoder>& encoder,
+    const std::shared_ptr<const DenseEncoder>& dense_encoder) {
   namespace fs = std::filesystem;
   const std::string sparse_name = encoder ? encoder->name() : "";
   const std::string dense_name = dense_encoder ? dense_encoder->name() : "";
-  auto backed = [&](std::shared_ptr<ZepholPack> pack) {
-    auto index = pack->hydrate();
-    return std::make_shared<Retriever>(std::move(index), std::move(pack), layer_fn, encoder,
-                                       dense_encoder);
-  };
 
   std::error_code ec;
   if (fs::exists(path, ec)) {
@@ -86,7 +80,7 @@ std::shared_ptr<Retriever> open_or_build_index(const std::string& path,
       bool fresh = pack->manifest_get("head_sha").value_or("") == head_sha &&
                    same_name(pack->manifest_get("sparse_model"), encoder, sparse_name) &&
                    same_name(pack->manifest_get("dense_model"), dense_encoder, dense_name);
-      if (fresh) return backed(pack);
+      if (fresh) return pack;
     } catch (const Error&) {
       // A damaged or half-written file is rebuilt below.
     }
@@ -117,7 +111,19 @@ std::shared_ptr<Retriever> open_or_build_index(const std::string& path,
     fs::remove(tmp + "-journal", ec);
     throw;
   }
-  return backed(std::shared_ptr<ZepholPack>(ZepholPack::open(path)));
+  return std::shared_ptr<ZepholPack>(ZepholPack::open(path));
+}
+
+std::shared_ptr<Retriever> open_or_build_index(const std::string& path,
+                                               const std::vector<std::string>& texts,
+                                               const std::string& head_sha,
+                                               std::shared_ptr<const SparseEncoder> encoder,
+                                               std::shared_ptr<const DenseEncoder> dense_encoder) {
+  std::shared_ptr<ZepholPack> pack =
+      open_or_build_index_pack(path, texts, head_sha, encoder, dense_encoder);
+  auto index = pack->hydrate();
+  return std::make_shared<Retriever>(std::move(index), std::move(pack), layer_fn,
+                                     std::move(encoder), std::move(dense_encoder));
 }
 
 // ----- Routed recall ------------------------------------------------------------------------

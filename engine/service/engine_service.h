@@ -36,6 +36,11 @@ std::shared_ptr<Retriever> open_or_build_index(
     const std::string& path, const std::vector<std::string>& texts, const std::string& head_sha,
     std::shared_ptr<const SparseEncoder> encoder = nullptr,
     std::shared_ptr<const DenseEncoder> dense_encoder = nullptr);
+// The index file itself, reused or built the same way, for callers that need no retriever.
+std::shared_ptr<ZepholPack> open_or_build_index_pack(
+    const std::string& path, const std::vector<std::string>& texts, const std::string& head_sha,
+    const std::shared_ptr<const SparseEncoder>& encoder,
+    const std::shared_ptr<const DenseEncoder>& dense_encoder);
 
 // Routes a free-text question to open items, conflicts, a why-chain or entry search and
 // answers with the cards' text form.

@@ -215,7 +215,8 @@ std::optional<ToolsDense> tools_dense_search(const std::string& space_id,
     if (pack->manifest_get("head_sha").value_or("") != head ||
         pack->manifest_get("sparse_model").value_or("") != engine_sparse_encoder()->name()) {
       pack->close();
-      pack = open_or_build_index(index.string(), texts, head, engine_sparse_encoder(), encoder)->pack();
+      // Only the pack is wanted: the tools build their own view of the graph.
+      pack = open_or_build_index_pack(index.string(), texts, head, engine_sparse_encoder(), encoder);
     }
     if (!pack || !pack->has_dense()) return std::nullopt;
     return ToolsDense{pack, encoder};
