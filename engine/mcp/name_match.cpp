@@ -251,8 +251,7 @@ Resolution NameMatcher::resolve(const std::string& name) const {
   return {"new", {trim(name)}};
 }
 
-std::string NameMatcher::resolve_line(const std::string& name) const {
-  Resolution r = resolve(name);
+std::string resolution_line(const Resolution& r) {
   if (r.match == "exact") return "[exact]   " + r.names.front();
   if (r.match == "similar") return "[similar] " + join(r.names, ", ");
   return "[new]     " + r.names.front();

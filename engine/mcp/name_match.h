@@ -31,6 +31,9 @@ struct Resolution {
   std::vector<std::string> names;
 };
 
+// "[exact]   X", "[similar] A, B" or "[new]     name".
+std::string resolution_line(const Resolution& r);
+
 struct NameMatch {
   bool exact = false;
   std::vector<std::string> candidates;  // display names, at most five
@@ -44,8 +47,6 @@ class NameMatcher {
   // whose id differs from the normalised name; nullopt when none.
   std::optional<std::string> alias_exact(const std::string& name) const;
   Resolution resolve(const std::string& name) const;
-  // "[exact]   X", "[similar] A, B" or "[new]     name".
-  std::string resolve_line(const std::string& name) const;
 
  private:
   std::string display(const std::string& id) const;

@@ -104,8 +104,8 @@ ToolResult resolve_answer(const std::string& space_id, const ojson& args) {
   MemoryRepository repo = MemoryRepository::open(space_id);
   auto view = view_of(repo);
   const std::string name = text_arg(args, "name");
-  ToolResult answer("[ZEPHOL — " + space_id + "]\n\n" + view->matcher->resolve_line(name));
   Resolution r = view->matcher->resolve(name);
+  ToolResult answer("[ZEPHOL — " + space_id + "]\n\n" + resolution_line(r));
   answer.structured = ojson{{"space_id", space_id}, {"name", name}, {"match", r.match}, {"names", r.names}};
   return answer;
 }
