@@ -128,7 +128,6 @@ describe.skipIf(missing !== null)("the screens at real volume", () => {
       ([l, th]) => {
         localStorage.setItem("zephol.locale", l);
         localStorage.setItem("zephol.theme", th);
-        // The tour sees the app as a returning person does: set up, no first-run dialogs.
       },
       [locale, theme] as const,
     );

@@ -67,16 +67,24 @@ export interface ThoughtTally {
  * "open"; to-dos, questions and hypotheses are until closed.
  */
 export function thoughtTally(graph: GraphData | null | undefined, id: string): ThoughtTally {
-  const tally: ThoughtTally = { thoughts: 0, open: 0, decisions: 0 };
+  return thoughtTallies(graph).get(id) ?? { thoughts: 0, open: 0, decisions: 0 };
+}
+
+/** `thoughtTally` of every entity a thought is kept on or mentions, in one pass. */
+export function thoughtTallies(graph: GraphData | null | undefined): Map<string, ThoughtTally> {
+  const out = new Map<string, ThoughtTally>();
   for (const h of hostedThoughts(graph)) {
     const t = h.thought;
     if (isDropped(t)) continue;
-    if (h.hostId !== id && !t.mentions?.includes(id)) continue;
-    tally.thoughts++;
-    if (t.type === "decision") tally.decisions++;
-    if (OPENABLE.has(t.type) && isOpenThought(t)) tally.open++;
+    for (const id of new Set([h.hostId, ...(t.mentions ?? [])])) {
+      let tally = out.get(id);
+      if (!tally) out.set(id, (tally = { thoughts: 0, open: 0, decisions: 0 }));
+      tally.thoughts++;
+      if (t.type === "decision") tally.decisions++;
+      if (OPENABLE.has(t.type) && isOpenThought(t)) tally.open++;
+    }
   }
-  return tally;
+  return out;
 }
 
 const OPENABLE = new Set(["todo", "question", "hypothesis"]);

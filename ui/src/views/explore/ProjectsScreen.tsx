@@ -3,7 +3,7 @@
 // a part panel.
 // Every change is a structured commit; the view shows only what the engine then answers,
 // so a refused change leaves the screen as it was and says why for a few seconds.
-import { useCallback, useEffect, useRef, useState, type ReactNode } from "react";
+import { useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
 import { useApp } from "../../app/AppContext";
 import { EVENTS, dispatch } from "../../app/events";
 import { useNav } from "../../app/NavContext";
@@ -21,7 +21,12 @@ import { ErrorView } from "../../widgets/ErrorView";
 import { ThoughtLists } from "../../widgets/thoughts/ThoughtLists";
 import { MentionList } from "../../widgets/thoughts/MentionList";
 import { typeName } from "../../widgets/thoughts/labels";
-import { mentioningThoughts, thoughtTally, type ThoughtTally } from "../../edit/thoughtIndex";
+import {
+  mentioningThoughts,
+  thoughtTallies,
+  thoughtTally,
+  type ThoughtTally,
+} from "../../edit/thoughtIndex";
 import { PROJECT_STATUSES, badgeTone, projectStatus } from "../../edit/projectStatus";
 import {
   LANE_STATUS,
@@ -110,6 +115,8 @@ function ProjectCards({ spaceId }: { spaceId: string }) {
     { reloadOn: RELOAD_ON },
   );
   const graphQ = useEngineQuery("graph.data", { space_id: spaceId }, { reloadOn: RELOAD_ON });
+  // Every card's tally from one pass over the thoughts, once per graph.
+  const tallies = useMemo(() => (graphQ.data ? thoughtTallies(graphQ.data) : null), [graphQ.data]);
   const [showArchived, setShowArchived] = useState(false);
   const all = q.data?.endeavors ?? [];
   const { shown, archived } = projectList(all, showArchived);
@@ -133,7 +140,7 @@ function ProjectCards({ spaceId }: { spaceId: string }) {
           <ProjectCard
             key={e.id}
             e={e}
-            tally={graphQ.data ? thoughtTally(graphQ.data, e.id) : undefined}
+            tally={tallies ? (tallies.get(e.id) ?? NO_THOUGHTS) : undefined}
             onOpen={() => open(e.id)}
           />
         ))}
@@ -168,6 +175,8 @@ function ProjectCards({ spaceId }: { spaceId: string }) {
     </div>
   );
 }
+
+const NO_THOUGHTS: ThoughtTally = { thoughts: 0, open: 0, decisions: 0 };
 
 function ProjectCard({ e, tally, onOpen }: { e: Endeavor; tally?: ThoughtTally; onOpen(): void }) {
   const { t } = useI18n();

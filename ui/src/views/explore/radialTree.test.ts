@@ -63,17 +63,6 @@ describe("radialTree", () => {
 });
 
 describe("radial tree grouped by host", () => {
-  const th = (id: string, then: string[] = []): Thought => ({
-    id,
-    type: "note",
-    body: id,
-    author: "",
-    at: "",
-    status: "",
-    due: "",
-    mentions: [],
-    then,
-  });
   const hosts: Record<string, { id: string; label: string }> = {
     a: { id: "mina", label: "Mina" },
     b: { id: "mina", label: "Mina" },
