@@ -309,15 +309,25 @@ std::filesystem::path model_folder(const ModelSource& source) {
   return cache / "zephol" / "models" / source.repo / source.revision;
 }
 
+namespace {
+
+// The files of `names` that `folder` does not hold.
+std::vector<std::string> missing_files(const std::filesystem::path& folder,
+                                       const std::vector<std::string>& names) {
+  std::vector<std::string> out;
+  std::error_code ec;
+  for (const auto& n : names)
+    if (!std::filesystem::is_regular_file(folder / n, ec)) out.push_back(n);
+  return out;
+}
+
+}  // namespace
+
 bool model_files_present(const std::string& model_name) {
   const ModelSource* source = find_model_source(model_name);
   if (!source) return false;
   try {
-    const auto folder = model_folder(*source);
-    std::error_code ec;
-    for (const auto& n : source->required_files)
-      if (!std::filesystem::is_regular_file(folder / n, ec)) return false;
-    return true;
+    return missing_files(model_folder(*source), source->required_files).empty();
   } catch (const Error&) {
     return false;
   }
@@ -325,13 +335,7 @@ bool model_files_present(const std::string& model_name) {
 
 void fetch_model_files(const ModelSource& source, const std::filesystem::path& folder,
                        const std::string& hub_url, const ProgressFn& progress) {
-  auto missing = [&](const std::vector<std::string>& names) {
-    std::vector<std::string> out;
-    std::error_code ec;
-    for (const auto& n : names)
-      if (!std::filesystem::is_regular_file(folder / n, ec)) out.push_back(n);
-    return out;
-  };
+  auto missing = [&](const std::vector<std::string>& names) { return missing_files(folder, names); };
   if (missing(source.required_files).empty()) return;
   if (hub_url.empty()) {
     throw Error("the model folder " + folder.string() + " does not hold " +

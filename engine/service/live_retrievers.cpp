@@ -52,6 +52,9 @@ std::string model_preference() {
   return "standard";
 }
 
+// The dense model the preference names.
+std::string preferred_model() { return model_preference() == "max" ? MAX_RECALL_MODEL : DEFAULT_MODEL; }
+
 HeadCache<Retriever>& cache() {
   static auto* c = new HeadCache<Retriever>();  // outlives detached loader threads
   return *c;
@@ -84,7 +87,7 @@ void ensure_semantic() {
     s.state = "loading";
     epoch = s.epoch;
   }
-  std::string wanted = model_preference() == "max" ? MAX_RECALL_MODEL : DEFAULT_MODEL;
+  std::string wanted = preferred_model();
   std::thread([wanted, epoch] {
     auto& st = semantic();
     try {
@@ -185,7 +188,7 @@ std::optional<ToolsDense> tools_dense_search(const std::string& space_id,
                                              const std::vector<std::string>& texts,
                                              const std::string& head) {
   if (!tools_semantic_allowed() || head.empty()) return std::nullopt;
-  const std::string wanted = model_preference() == "max" ? MAX_RECALL_MODEL : DEFAULT_MODEL;
+  const std::string wanted = preferred_model();
   if (!dense::model_files_present(wanted)) return std::nullopt;
   const fs::path index = index_file_for(space_id);
   std::error_code ec;
