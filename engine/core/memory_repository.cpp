@@ -641,11 +641,9 @@ MergeResult MemoryRepository::merge(const std::string& branch) const {
     if (!git2::lookup_local_branch(repo.get(), branch) || !git2::head_commit(repo.get()))
       return {"Branch not found: " + branch, {}};  // an empty repository has no branch tip
   }
-  UserIdentity id = get_user_identity();
   MergeRequest request;
   request.their_revision = "refs/heads/" + branch;
-  request.message = "merge(" + branch + "): context merge\n\nZCP-Type: context_merge\nZCP-Agent: " +
-                    id.agent_id;
+  request.subject = "merge(" + branch + "): context merge";
   request.always_commit = true;
   HeadMerge merged = merge_into_head(*this, request);
   if (merged.kind == HeadMerge::Kind::kConflict) {

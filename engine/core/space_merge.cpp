@@ -210,13 +210,7 @@ void apply_new_head(git_repository* repo, const fs::path& space_dir, const Inten
   remove_intent(space_dir);
 }
 
-git2::Signature merge_signature() {
-  UserIdentity id;
-  try {
-    id = get_user_identity();
-  } catch (const std::exception&) {
-    // Unreadable settings must not block a merge; the fallbacks below apply.
-  }
+git2::Signature merge_signature(const UserIdentity& id) {
   int64_t now = now_unix();
   time_t t = static_cast<time_t>(now);
   struct tm local;
@@ -358,11 +352,15 @@ HeadMerge merge_into_head(const MemoryRepository& space, const MergeRequest& req
   git_tree* tree_raw = nullptr;
   check(git_tree_lookup(&tree_raw, repo, &tree_id), "cannot read the merged tree");
   git2::Tree tree(tree_raw);
-  git2::Signature sig = merge_signature();
+  // Read once for the author and the agent header; a damaged settings file still gives one.
+  const UserIdentity id = get_user_identity();
+  git2::Signature sig = merge_signature(id);
+  const std::string message = compose_zcp_message(
+      request.subject, {{"ZCP-Type", "context_merge"}, {"ZCP-Agent", id.agent_id}}, "");
   const git_commit* parents[] = {head.get(), theirs.get()};
   git_oid merge_id;
   check(git_commit_create(&merge_id, repo, nullptr, sig.get(), sig.get(), nullptr,
-                          request.message.c_str(), tree.get(), 2, parents),
+                          message.c_str(), tree.get(), 2, parents),
         "cannot create the merge commit");
 
   move_head(repo, space.dir(), ref_name, head_id, merge_id, HeadMerge::Kind::kMerged, result);

@@ -35,7 +35,8 @@ struct HeadMerge {
 
 struct MergeRequest {
   std::string their_revision;  // e.g. "refs/remotes/origin/main" or a local branch name
-  std::string message;         // the merge commit's whole message
+  // The merge commit's subject; its ZCP headers (context_merge, the agent) are added.
+  std::string subject;
   // A merge commit even when the current branch could fast-forward or already contains
   // the other side (space.merge always records one).
   bool always_commit = false;

@@ -47,15 +47,6 @@ std::string not_found(const std::string& space_id) {
   return "Space '" + space_id + "' not found";
 }
 
-// The agent id of the merge commit's header, like every other commit of the engine.
-std::string merge_agent_id() {
-  try {
-    return get_user_identity().agent_id;
-  } catch (const std::exception&) {
-    return kDefaultAgentId;
-  }
-}
-
 std::string counted(int n, const char* noun) {
   return std::to_string(n) + " " + noun + (n == 1 ? "" : "s");
 }
@@ -112,8 +103,7 @@ ojson pull(const std::string& space_id, const RemoteLimits& limits) {
   // space's write lock. A conflict changes nothing and leaves no merging state.
   MergeRequest request;
   request.their_revision = "refs/remotes/" + upstream;
-  request.message = "Merge remote-tracking branch '" + upstream + "'\n\nZCP-Type: context_merge\n" +
-                    "ZCP-Agent: " + merge_agent_id();
+  request.subject = "Merge remote-tracking branch '" + upstream + "'";
   HeadMerge merged = merge_into_head(repo, request);
   // The status and message lead, as in every pull result.
   ojson result{{"status", ""},
