@@ -37,6 +37,18 @@ export function refFromNode(node: GraphNode, fields?: Record<string, string>): E
 }
 
 /** The entity with this id, or null when the graph has no such node. */
+/**
+ * The name an entity is shown by: its ">>label:" field when set, else `fallback` (its
+ * canonical name), else its id.
+ */
+export function shownLabel(
+  graph: GraphData | null | undefined,
+  id: string,
+  fallback?: string,
+): string {
+  return graph?.entity_fields?.[id]?.label?.trim() || fallback || id;
+}
+
 export function refOf(graph: GraphData | null | undefined, id: string): EntityRef | null {
   const node = graph?.nodes?.find((n) => n.id === id);
   return node ? refFromNode(node, graph?.entity_fields?.[id]) : null;

@@ -4,6 +4,7 @@
 // type asks here, so they agree with each other.
 import type { GraphData, Thought } from "../engine/types";
 import { parseDateKey, toDateKey } from "./dates";
+import { shownLabel } from "./entityRef";
 import { thoughtParts } from "./thoughtText";
 import { capturedMs } from "./thoughtTime";
 
@@ -12,9 +13,6 @@ export interface HostedThought {
   hostId: string;
   hostLabel: string;
 }
-
-const shownLabel = (graph: GraphData | null | undefined, id: string, fallback?: string) =>
-  graph?.entity_fields?.[id]?.label?.trim() || fallback || id;
 
 /** Every thought of the graph once (a thought id seen twice keeps its first host). */
 export function hostedThoughts(graph: GraphData | null | undefined): HostedThought[] {

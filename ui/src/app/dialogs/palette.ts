@@ -7,6 +7,7 @@ import { isSchemaNode } from "../../edit/types";
 import { hostedThoughts, isDropped } from "../../edit/thoughtIndex";
 import { chipsToDisplay, thoughtParts } from "../../edit/thoughtText";
 import { capturedMs } from "../../edit/thoughtTime";
+import { shownLabel } from "../../edit/entityRef";
 
 /** Wait after typing before asking every space; only from 2 characters on. */
 export const FEDERATED_DELAY_MS = 260;
@@ -51,7 +52,7 @@ export function localRows(graph: GraphData | null | undefined, text: string): Lo
   for (const n of graph?.nodes ?? []) {
     if (n.id.startsWith("_") || isSchemaNode(n.id)) continue;
     const def = resolveType(types, nodeType(graph, n, types));
-    const label = graph?.entity_fields?.[n.id]?.label?.trim() || n.label;
+    const label = shownLabel(graph, n.id, n.label);
     const l = label.toLowerCase();
     if (!l.includes(q) && !def.label.toLowerCase().includes(q)) continue;
     hits.push({
@@ -182,7 +183,7 @@ export function recentRows(
       if (!n || seen.has(`e:${id}`)) continue;
       seen.add(`e:${id}`);
       const def = resolveType(types, nodeType(graph, n, types));
-      const label = graph.entity_fields?.[id]?.label?.trim() || n.label;
+      const label = shownLabel(graph, id, n.label);
       out.push({
         kind: "entity",
         id,

@@ -7,7 +7,7 @@ import type {
   HistoryResult,
   RetrievalResult,
 } from "../../engine/records";
-import { refOf, type EntityRef } from "../../edit/entityRef";
+import { refOf, shownLabel, type EntityRef } from "../../edit/entityRef";
 import {
   isTruthy,
   nextFact,
@@ -103,10 +103,7 @@ export function entityModel(id: string, a: EntityAnswers): EntityModel | null {
     .slice(0, 4)
     .map((c) => ({ id: c.id, label: c.label }));
   const labels = new Map((a.graph?.nodes ?? []).map((n) => [n.id, n]));
-  const shown = (nodeId: string) => {
-    const n = labels.get(nodeId);
-    return a.graph?.entity_fields?.[nodeId]?.label?.trim() || n?.label || nodeId;
-  };
+  const shown = (nodeId: string) => shownLabel(a.graph, nodeId, labels.get(nodeId)?.label);
   const links = (a.graph?.edges ?? [])
     .filter((e) => e.source === id && e.kind !== "dag" && e.target !== id)
     .map((e) => ({

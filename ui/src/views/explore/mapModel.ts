@@ -5,6 +5,7 @@ import type { GraphData } from "../../engine/types";
 import { customEdges, edgeStyle, effectiveTypes, nodeType, resolveType } from "../../edit/schema";
 import type { EdgeCategory } from "../../edit/schema";
 import { isSchemaNode } from "../../edit/types";
+import { shownLabel } from "../../edit/entityRef";
 
 export const FORCE = {
   linkDistance: 130,
@@ -79,7 +80,7 @@ function candidates(
     if (def.layer !== "subject") continue;
     const refs = n.references ?? 0;
     if (refs < minMentions) continue;
-    const display = graph.entity_fields?.[n.id]?.label?.trim() || n.label;
+    const display = shownLabel(graph, n.id, n.label);
     nodes.set(n.id, {
       id: prefix + n.id,
       label: n.label,

@@ -5,6 +5,7 @@ import type { Endeavor, GraphData } from "../../engine/types";
 import { effectiveTypes, nodeType, resolveType } from "../../edit/schema";
 import { isSchemaNode } from "../../edit/types";
 import type { ThoughtTally } from "../../edit/thoughtIndex";
+import { shownLabel } from "../../edit/entityRef";
 
 export type Translate = (key: string, vars?: Record<string, string | number>) => string;
 
@@ -117,7 +118,7 @@ export function projectLinks(
       const def = resolveType(types, nodeType(graph, n, types));
       link = {
         id: other,
-        label: graph?.entity_fields?.[other]?.label?.trim() || n.label,
+        label: shownLabel(graph, other, n.label),
         sigil: n.sigil || def.sigil,
         color: def.color,
         relations: [],

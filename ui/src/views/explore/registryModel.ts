@@ -8,6 +8,7 @@ import { effectiveTypes, nodeType, resolveType } from "../../edit/schema";
 import { isSchemaNode, THOUGHT_TYPES, type Layer, type TypeDef } from "../../edit/types";
 import { thoughtParts } from "../../edit/thoughtText";
 import { capturedMs } from "../../edit/thoughtTime";
+import { shownLabel } from "../../edit/entityRef";
 
 export interface RegistryItem {
   id: string;
@@ -118,7 +119,7 @@ export function registryView(
     if (only && def.key !== only) continue;
     const item: RegistryItem = {
       id: n.id,
-      label: fields.label?.trim() || n.label,
+      label: shownLabel(graph, n.id, n.label),
       sigil: n.sigil || def.sigil,
       color: def.color,
       refs: n.references ?? 0,
