@@ -47,11 +47,17 @@ size_t value_end(std::string_view t, size_t i) {
 
 }  // namespace
 
-size_t json_too_deep_at(std::string_view text) {
+size_t json_too_deep_at(std::string_view text, bool comments) {
   size_t depth = 0;
   for (size_t i = 0; i < text.size(); ++i) {
     char c = text[i];
-    if (c == '"') {
+    if (comments && c == '/' && i + 1 < text.size() && (text[i + 1] == '/' || text[i + 1] == '*')) {
+      // A comment's quotes and brackets are not JSON's.
+      const bool line = text[i + 1] == '/';
+      size_t end = line ? text.find('\n', i + 2) : text.find("*/", i + 2);
+      if (end == std::string_view::npos) return std::string_view::npos;
+      i = line ? end : end + 1;
+    } else if (c == '"') {
       // To the closing quote: the next quote not escaped by an odd run of backslashes
       // (memchr, as long strings are most of a large line).
       for (size_t from = i + 1;;) {

@@ -30,14 +30,16 @@ inline constexpr size_t kMaxJsonDepth = 512;
 
 // Byte offset of the bracket that opens nesting level kMaxJsonDepth + 1 (strings are
 // skipped), or npos when the text nests no deeper than that. Exact for valid JSON.
-size_t json_too_deep_at(std::string_view text);
+// With `comments`, // and /* */ comments (as J::parse's ignore_comments reads them) are
+// skipped.
+size_t json_too_deep_at(std::string_view text, bool comments = false);
 
 // Parses JSON that came from outside the engine: like J::parse, but text nested deeper
 // than kMaxJsonDepth is refused with a json::parse_error before anything is built.
 // `ignore_comments` as in J::parse.
 template <typename J = ojson>
 J parse_json(std::string_view text, bool ignore_comments = false) {
-  if (size_t at = json_too_deep_at(text); at != std::string_view::npos)
+  if (size_t at = json_too_deep_at(text, ignore_comments); at != std::string_view::npos)
     throw nlohmann::json::parse_error::create(
         101, at + 1,
         "nesting deeper than " + std::to_string(kMaxJsonDepth) + " levels", nullptr);
@@ -52,7 +54,8 @@ std::string json_fault_text(const std::exception& e);
 // not parse or nests too deeply.
 template <typename J = ojson>
 J parse_json_or_discarded(std::string_view text, bool ignore_comments = false) {
-  if (json_too_deep_at(text) != std::string_view::npos) return J(J::value_t::discarded);
+  if (json_too_deep_at(text, ignore_comments) != std::string_view::npos)
+    return J(J::value_t::discarded);
   return J::parse(text, nullptr, /*allow_exceptions=*/false, ignore_comments);
 }
 

@@ -74,6 +74,12 @@ TEST(Json, OutsideTextNestedTooDeepIsRefusedBeforeParsing) {
   // Comments only where asked for, as the library's own parse.
   EXPECT_TRUE(parse_json_or_discarded("{} // note").is_discarded());
   EXPECT_TRUE(parse_json("{} // note", /*ignore_comments=*/true).is_object());
+  // A quote or a bracket inside a comment neither hides the nesting after it nor counts.
+  const std::string deep = std::string(kMaxJsonDepth + 1, '[') + std::string(kMaxJsonDepth + 1, ']');
+  EXPECT_TRUE(parse_json_or_discarded("// don't \"\n" + deep, /*ignore_comments=*/true).is_discarded());
+  EXPECT_TRUE(parse_json_or_discarded("/* \" */" + deep, /*ignore_comments=*/true).is_discarded());
+  const std::string at_limit = std::string(kMaxJsonDepth, '[') + std::string(kMaxJsonDepth, ']');
+  EXPECT_TRUE(parse_json("/* [[[ */ " + at_limit, /*ignore_comments=*/true).is_array());
 }
 
 TEST(Fs, AtomicWriteAndInside) {
